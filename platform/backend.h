@@ -1,0 +1,83 @@
+// The boundary between the PC and the host: where the picture goes and where keys come from.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// One key as the BIOS keyboard buffer holds it: the ASCII code (0 for an extended key)
+// and the PC/XT scan code.
+struct BiosKey {
+    std::uint8_t ascii = 0;
+    std::uint8_t scan = 0;
+    bool operator==(const BiosKey&) const = default;
+};
+
+// A picture rendered through the colour table, ready to show: 8-bit red, green, blue per pixel.
+// `aspectHeight` is the height the picture should appear to have when its width is `width`
+// (a 320x200 picture is shown 4:3, as 320x240).
+struct Picture {
+    int width = 0;
+    int height = 0;
+    int aspectHeight = 0;
+    std::vector<std::uint8_t> rgb;  // width * height * 3
+    std::uint8_t* pixel(int x, int y) { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; }
+    const std::uint8_t* pixel(int x, int y) const { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; }
+};
+
+// What a backend reports to the PC while it pumps host events.
+class EventSink {
+public:
+    virtual ~EventSink() = default;
+    virtual void keyPressed(BiosKey key) = 0;
+    virtual void closeRequested() = 0;    // the window was closed
+    virtual void screenshotRequested() = 0;  // the user asked for a screenshot (F12)
+};
+
+// Text-mode screen contents handed to backends that draw text themselves (the terminal).
+struct TextScreen {
+    int columns = 80;
+    int rows = 25;
+    const std::uint16_t* cells = nullptr;  // low byte character (code page 437), high byte attribute
+    int cursorRow = 0;                      // 0-based
+    int cursorColumn = 0;
+    bool cursorVisible = true;
+    const std::uint8_t* dac = nullptr;      // 256 x 3 six-bit levels, for attribute colours
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    // Shows the current screen. Backends that draw pixels use `picture`; the terminal uses
+    // `text` when the screen is in a text mode (text.cells is null in graphics modes).
+    virtual void present(const Picture& picture, const TextScreen& text) = 0;
+    // Delivers pending host events without waiting.
+    virtual void pollEvents(EventSink& sink) = 0;
+    // Waits up to `timeoutMs` for a host event and delivers it (and any others pending).
+    virtual void waitEvents(int timeoutMs, EventSink& sink) = 0;
+    // Whether the user can ever press a key here (false for the headless backend).
+    virtual bool interactive() const = 0;
+    // Around a child program: give up the screen and keyboard, and take them back after.
+    virtual void suspend() {}
+    virtual void resume() {}
+    // Window geometry to hand to a child program so its window takes this one's place
+    // ("x,y,w,h,fullscreen"), or "" when there is no window.
+    virtual std::string geometry() const { return ""; }
+};
+
+struct BackendOptions {
+    std::string title;
+    int scale = 0;            // 0: choose from the desktop size
+    bool fullscreen = false;
+    std::string placement;    // TAVRO_WINDOW of a parent program, "" when none
+    std::string screenshotPrefix;  // file name prefix of F12 screenshots, e.g. "tavro"
+};
+
+std::unique_ptr<Backend> makeHeadlessBackend();
+std::unique_ptr<Backend> makeWindowBackend(const BackendOptions& options);
+std::unique_ptr<Backend> makeTerminalBackend(const BackendOptions& options);
+
+}  // namespace platform

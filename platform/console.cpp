@@ -1,0 +1,111 @@
+#include "platform/console.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/font8x8.h"
+#include "platform/pc.h"
+
+namespace platform {
+
+int Console::columns() const {
+    return pc_.video().mode() == 0x13 ? 40 : Video::textColumns;
+}
+
+int Console::rows() const { return pc_.video().mode() == 0x12 ? 30 : Video::textRows; }
+
+void Console::modeChanged() {
+    row_ = column_ = 0;
+    syncCursor();
+}
+
+void Console::syncCursor() { pc_.video().setCursor(row_, column_); }
+
+void Console::locate(int row, int column) {
+    if (row > 0) row_ = std::min(row, rows()) - 1;
+    if (column > 0) column_ = std::min(column, columns()) - 1;
+    syncCursor();
+}
+
+void Console::color(int foreground, int background) {
+    if (foreground >= 0) fg_ = foreground;
+    if (background >= 0) bg_ = background;
+}
+
+void Console::cls() {
+    Video& video = pc_.video();
+    if (video.mode() == 0x13) {
+        std::memset(video.vram(), bg_ & 0xFF, 64000);
+    } else {
+        const std::uint16_t blank = static_cast<std::uint16_t>(' ' | (((bg_ & 7) << 4 | (fg_ & 15)) << 8));
+        for (int i = 0; i < Video::textColumns * Video::textRows; ++i) video.cells()[i] = blank;
+    }
+    row_ = column_ = 0;
+    syncCursor();
+}
+
+void Console::scrollUp() {
+    Video& video = pc_.video();
+    if (video.mode() == 0x13) {
+        std::memmove(video.vram(), video.vram() + 320 * 8, 320 * 192);
+        std::memset(video.vram() + 320 * 192, bg_ & 0xFF, 320 * 8);
+    } else if (video.mode() != 0x12) {
+        std::uint16_t* cells = video.cells();
+        std::memmove(cells, cells + Video::textColumns, sizeof(std::uint16_t) * Video::textColumns * (Video::textRows - 1));
+        const std::uint16_t blank = static_cast<std::uint16_t>(' ' | (((bg_ & 7) << 4 | (fg_ & 15)) << 8));
+        for (int c = 0; c < Video::textColumns; ++c) cells[(Video::textRows - 1) * Video::textColumns + c] = blank;
+    }
+}
+
+void Console::newLine() {
+    column_ = 0;
+    if (++row_ >= rows()) {
+        scrollUp();
+        row_ = rows() - 1;
+    }
+    syncCursor();
+    if (echo_) std::fputc('\n', stdout);
+}
+
+void Console::putChar(std::uint8_t ch) {
+    Video& video = pc_.video();
+    if (video.mode() == 0x13) {
+        video.drawGlyph8(column_ * 8, row_ * 8, ch, static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_));
+    } else if (video.mode() != 0x12) {
+        // Foreground colours 16..31 blink, as COLOR sets them.
+        const int attribute = ((bg_ & 7) << 4) | (fg_ & 15) | ((fg_ & 16) ? 0x80 : 0);
+        video.cell(row_, column_) = static_cast<std::uint16_t>(ch | (attribute << 8));
+    }
+    if (echo_) std::fputs(cp437ToUtf8(std::string_view(reinterpret_cast<const char*>(&ch), 1)).c_str(), stdout);
+    if (++column_ >= columns()) newLine();
+    else syncCursor();
+}
+
+void Console::print(std::string_view text) {
+    // A text that does not fit on the rest of the line starts on the next one.
+    std::size_t printable = 0;
+    while (printable < text.size() && text[printable] != '\r' && text[printable] != '\n') ++printable;
+    if (column_ > 0 && static_cast<int>(printable) > columns() - column_) newLine();
+    for (char c : text) {
+        const auto ch = static_cast<std::uint8_t>(c);
+        switch (ch) {
+            case '\n': newLine(); break;
+            case '\r': column_ = 0; syncCursor(); break;
+            case 7: break;  // bell
+            case '\t': {
+                const int stop = (column_ / 8 + 1) * 8;
+                while (column_ < stop && column_ < columns() - 1) putChar(' ');
+                break;
+            }
+            default: putChar(ch);
+        }
+    }
+    pc_.service();
+}
+
+void Console::printLine(std::string_view text) {
+    print(text);
+    newLine();
+}
+
+}  // namespace platform

@@ -1,0 +1,415 @@
+#include "platform/dos.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "platform/cost.h"
+#include "platform/errors.h"
+#include "platform/pc.h"
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool pathExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string join(const std::string& folder, const std::string& name) {
+    if (folder == "/") return "/" + name;
+    return folder + "/" + name;
+}
+
+std::string parentOf(const std::string& folder) {
+    const auto slash = folder.find_last_of('/');
+    if (slash == std::string::npos || slash == 0) return "/";
+    return folder.substr(0, slash);
+}
+
+// The entry of `folder` whose name matches `name` without regard to case (the exact name
+// first), or "" when there is none.
+std::string findEntry(const std::string& folder, const std::string& name) {
+    if (pathExists(join(folder, name))) return name;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return "";
+    const std::string wanted = lower(name);
+    std::string found;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (lower(entry->d_name) == wanted && (found.empty() || entry->d_name < found)) found = entry->d_name;
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// A DOS wildcard match: '*' any run of characters, '?' any one, without regard to case.
+bool wildcardMatch(std::string_view pattern, std::string_view name) {
+    if (pattern.empty()) return name.empty();
+    if (pattern[0] == '*') {
+        for (std::size_t i = 0; i <= name.size(); ++i)
+            if (wildcardMatch(pattern.substr(1), name.substr(i))) return true;
+        return false;
+    }
+    if (name.empty()) return false;
+    if (pattern[0] != '?' && std::tolower(static_cast<unsigned char>(pattern[0])) != std::tolower(static_cast<unsigned char>(name[0])))
+        return false;
+    return wildcardMatch(pattern.substr(1), name.substr(1));
+}
+
+int openErrorCode(int error) {
+    switch (error) {
+        case ENOENT: return err::FileNotFound;
+        case ENOTDIR: return err::PathNotFound;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EISDIR:
+        case ETXTBSY: return err::PathFileAccessError;
+        case EMFILE:
+        case ENFILE: return err::TooManyFiles;
+        case ENOSPC: return err::DiskFull;
+        case ENAMETOOLONG: return err::BadFileName;
+        default: return err::DeviceIoError;
+    }
+}
+
+std::string programFolderOfProcess() {
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) return ".";
+    return parentOf(std::string(buffer, static_cast<std::size_t>(n)));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Open files
+
+DosFile::~DosFile() {
+    if (stream_) std::fclose(stream_);
+}
+
+std::size_t DosFile::read(void* destination, std::size_t count) {
+    if (!stream_) raise(err::BadFileMode);
+    return std::fread(destination, 1, count, stream_);
+}
+
+void DosFile::write(const void* source, std::size_t count) {
+    if (!stream_ || mode_ == FileMode::ReadOnly) raise(err::BadFileMode);
+    if (std::fwrite(source, 1, count, stream_) != count) raise(errno == ENOSPC ? err::DiskFull : err::DeviceIoError);
+}
+
+void DosFile::seek(std::uint64_t position) {
+    if (!stream_) raise(err::BadFileMode);
+    if (std::fseek(stream_, static_cast<long>(position), SEEK_SET) != 0) raise(err::BadRecordNumber);
+}
+
+std::uint64_t DosFile::position() const {
+    if (!stream_) return 0;
+    const long p = std::ftell(stream_);
+    return p < 0 ? 0 : static_cast<std::uint64_t>(p);
+}
+
+std::uint64_t DosFile::length() const {
+    if (!stream_) return items_ ? 0 : 0;
+    std::fflush(stream_);
+    struct stat st {};
+    if (::fstat(::fileno(stream_), &st) != 0) return 0;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+ItemReader& DosFile::items() {
+    if (!items_) raise(err::BadFileMode);
+    return *items_;
+}
+
+void DosFile::close() {
+    if (!stream_) return;
+    std::FILE* stream = stream_;
+    stream_ = nullptr;
+    const bool flushed = std::fflush(stream) == 0;
+    const int flushError = errno;
+    const bool closed = std::fclose(stream) == 0;
+    if (!flushed || !closed) raise((flushed ? errno : flushError) == ENOSPC ? err::DiskFull : err::DeviceIoError);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Folders and names
+
+Dos::Dos(Pc& pc) : pc_(pc) {
+    char buffer[PATH_MAX];
+    cwd_ = ::getcwd(buffer, sizeof buffer) ? buffer : "/";
+    programFolder_ = programFolderOfProcess();
+    for (char** e = ::environ; e && *e; ++e) {
+        const std::string entry = *e;
+        const auto eq = entry.find('=');
+        if (eq != std::string::npos && eq > 0) env_[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+}
+
+std::string Dos::resolve(std::string_view path) const {
+    if (path.empty()) raise(err::BadFileName);
+    std::string current = isSeparator(path[0]) ? "/" : cwd_;
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : path) {
+        if (isSeparator(c)) {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    parts.push_back(part);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string& name = parts[i];
+        const bool last = i + 1 == parts.size();
+        if (name.empty() || name == ".") continue;
+        if (name == "..") {
+            current = parentOf(current);
+            continue;
+        }
+        if (!isDirectory(current)) raise(err::PathNotFound);
+        const std::string found = findEntry(current, name);
+        if (found.empty()) {
+            if (!last) raise(err::PathNotFound);
+            return join(current, name);
+        }
+        current = join(current, found);
+    }
+    return current;
+}
+
+void Dos::chdir(std::string_view path) {
+    if (path.empty()) raise(err::IllegalFunctionCall);
+    const std::string host = resolve(path);
+    if (!isDirectory(host)) raise(err::PathNotFound);
+    cwd_ = host.size() > 1 && host.back() == '/' ? host.substr(0, host.size() - 1) : host;
+}
+
+bool Dos::fileExists(std::string_view path) const {
+    try {
+        return isRegularFile(resolve(path));
+    } catch (const BasicError&) {
+        return false;
+    }
+}
+
+bool Dos::folderExists(std::string_view path) const {
+    try {
+        return isDirectory(resolve(path));
+    } catch (const BasicError&) {
+        return false;
+    }
+}
+
+std::optional<std::uint64_t> Dos::fileSize(std::string_view path) const {
+    const std::string host = resolve(path);
+    struct stat st {};
+    if (::stat(host.c_str(), &st) != 0) {
+        if (errno == ENOENT) return std::nullopt;
+        raise(openErrorCode(errno));
+    }
+    if (!S_ISREG(st.st_mode)) raise(err::PathFileAccessError);
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files by number
+
+int Dos::freeFile() const {
+    for (int n = 1; n <= 255; ++n)
+        if (!files_.count(n)) return n;
+    raise(err::TooManyFiles);
+}
+
+DosFile& Dos::open(int number, std::string_view path, FileMode mode) {
+    if (number < 1 || number > 255) raise(err::BadFileNameOrNumber);
+    if (files_.count(number)) raise(err::FileAlreadyOpen);
+    const std::string host = resolve(path);
+    auto file = std::unique_ptr<DosFile>(new DosFile());
+    file->mode_ = mode;
+    file->hostPath_ = host;
+    const bool exists = pathExists(host);
+    if (exists && isDirectory(host)) raise(err::PathFileAccessError);
+    switch (mode) {
+        case FileMode::Input: {
+            if (!exists) raise(err::FileNotFound);
+            std::ifstream in(host, std::ios::binary);
+            if (!in) raise(openErrorCode(errno));
+            std::stringstream text;
+            text << in.rdbuf();
+            file->items_ = std::make_unique<ItemReader>(text.str());
+            Clock& clock = pc_.clock();
+            file->items_->setItemHook([&clock] { clock.charge(cost::itemReadNs); });
+            break;
+        }
+        case FileMode::ReadOnly:
+            if (!exists) raise(err::FileNotFound);
+            file->stream_ = std::fopen(host.c_str(), "rb");
+            break;
+        case FileMode::Output: file->stream_ = std::fopen(host.c_str(), "wb"); break;
+        case FileMode::Append: file->stream_ = std::fopen(host.c_str(), "ab"); break;
+        case FileMode::Binary:
+            file->stream_ = std::fopen(host.c_str(), exists ? "r+b" : "w+b");
+            break;
+    }
+    if (mode != FileMode::Input && !file->stream_) raise(openErrorCode(errno));
+    DosFile& result = *file;
+    files_[number] = std::move(file);
+    return result;
+}
+
+DosFile& Dos::file(int number) {
+    const auto it = files_.find(number);
+    if (it == files_.end()) raise(err::BadFileNameOrNumber);
+    return *it->second;
+}
+
+void Dos::close(int number) {
+    const auto it = files_.find(number);
+    if (it == files_.end()) return;
+    std::unique_ptr<DosFile> file = std::move(it->second);
+    files_.erase(it);
+    file->close();
+}
+
+void Dos::closeAll() {
+    while (!files_.empty()) {
+        try {
+            close(files_.begin()->first);
+        } catch (const BasicError&) {
+            // A file that fails to flush while everything is closed has been reported by the
+            // write that failed; closing the rest goes on.
+        }
+    }
+}
+
+void Dos::kill(std::string_view path) {
+    const std::string host = resolve(path);
+    if (!isRegularFile(host)) raise(err::FileNotFound);
+    if (::unlink(host.c_str()) != 0) raise(err::PathFileAccessError);
+}
+
+std::vector<std::string> Dos::findFiles(std::string_view pattern) const {
+    std::string folder = cwd_;
+    std::string_view name = pattern;
+    const auto slash = pattern.find_last_of("/\\");
+    if (slash != std::string_view::npos) {
+        folder = resolve(pattern.substr(0, slash + 1).empty() ? "/" : pattern.substr(0, slash + 1));
+        name = pattern.substr(slash + 1);
+        if (!isDirectory(folder)) raise(err::PathNotFound);
+    }
+    std::vector<std::string> found;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) raise(err::PathNotFound);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (wildcardMatch(name, entry->d_name) && isRegularFile(join(folder, entry->d_name))) found.push_back(entry->d_name);
+    }
+    ::closedir(dir);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Environment, memory, command interpreter
+
+std::string Dos::environ(std::string_view name) const {
+    const auto it = env_.find(std::string(name));
+    if (it != env_.end()) return it->second;
+    const std::string wanted = lower(name);
+    for (const auto& [key, value] : env_)
+        if (lower(key) == wanted) return value;
+    return "";
+}
+
+void Dos::setEnviron(const std::string& name, const std::string& value) { env_[name] = value; }
+
+std::int64_t Dos::freeMemory() const {
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    std::int64_t kb = 0;
+    std::string unit;
+    while (meminfo >> key >> kb >> unit) {
+        if (key == "MemAvailable:") return kb * 1024;
+    }
+    const long pages = ::sysconf(_SC_AVPHYS_PAGES);
+    const long size = ::sysconf(_SC_PAGESIZE);
+    return pages > 0 && size > 0 ? static_cast<std::int64_t>(pages) * size : 0;
+}
+
+int Dos::shell(std::string_view commandLine) {
+    // The child's environment: the program's own, the program's folder first on PATH, the
+    // window's place for a child that opens one, and no input script (it belongs to us).
+    std::map<std::string, std::string> env = env_;
+    env.erase("TAVRO_INPUT");
+    const std::string path = environ("PATH");
+    env["PATH"] = programFolder_ + (path.empty() ? "" : ":" + path);
+    const std::string geometry = pc_.backend().geometry();
+    if (!geometry.empty()) env["TAVRO_WINDOW"] = geometry;
+    std::vector<std::string> entries;
+    for (const auto& [key, value] : env) entries.push_back(key + "=" + value);
+    std::vector<char*> envp;
+    for (auto& e : entries) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string command(commandLine);
+    const std::string folder = cwd_;
+
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pc_.presentNow();
+    pc_.backend().suspend();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        const int error = errno;
+        pc_.backend().resume();
+        raise(error == ENOMEM || error == EAGAIN ? err::OutOfMemory : err::IllegalFunctionCall);
+    }
+    if (pid == 0) {
+        if (::chdir(folder.c_str()) != 0) ::_exit(127);
+        const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+        ::execve("/bin/sh", const_cast<char* const*>(argv), envp.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    pc_.backend().resume();
+    pc_.presentNow();
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+}  // namespace platform

@@ -1,0 +1,70 @@
+// The PC's settings from the TAVRO_ environment variables.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/pc.h"
+
+namespace platform {
+
+namespace {
+
+std::string variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+void unknown(const char* name, const std::string& value, const char* allowed) {
+    std::fprintf(stderr, "%s: ignoring %s=%s (expected %s)\n", "tavro", name, value.c_str(), allowed);
+}
+
+int integer(const char* name, int fallback, int lo, int hi) {
+    const std::string text = variable(name);
+    if (text.empty()) return fallback;
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (*end != '\0' || value < lo || value > hi) {
+        unknown(name, text, "a whole number");
+        return fallback;
+    }
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+PcOptions optionsFromEnvironment(const std::string& program, VideoKind defaultVideo) {
+    PcOptions options;
+    options.program = program;
+    options.video = defaultVideo;
+    options.clock = ClockKind::Real;
+    options.audio.kind = AudioKind::Sdl;
+
+    const std::string video = variable("TAVRO_VIDEO");
+    if (video == "window") options.video = VideoKind::Window;
+    else if (video == "terminal") options.video = VideoKind::Terminal;
+    else if (video == "headless") options.video = VideoKind::Headless;
+    else if (!video.empty()) unknown("TAVRO_VIDEO", video, "window, terminal or headless");
+
+    const std::string clock = variable("TAVRO_CLOCK");
+    if (clock == "virtual") options.clock = ClockKind::Virtual;
+    else if (!clock.empty() && clock != "real") unknown("TAVRO_CLOCK", clock, "real or virtual");
+
+    options.inputScript = variable("TAVRO_INPUT");
+    options.shotsDir = variable("TAVRO_SHOTS");
+
+    const std::string audio = variable("TAVRO_AUDIO");
+    if (audio == "none") options.audio.kind = AudioKind::None;
+    else if (audio.rfind("wav:", 0) == 0 && audio.size() > 4) {
+        options.audio.kind = AudioKind::Wav;
+        options.audio.wavPath = audio.substr(4);
+    } else if (!audio.empty() && audio != "sdl") unknown("TAVRO_AUDIO", audio, "sdl, none or wav:PATH");
+    options.audio.soundfont = variable("TAVRO_SOUNDFONT");
+
+    options.scale = integer("TAVRO_SCALE", 0, 0, 64);
+    options.fullscreen = integer("TAVRO_FULLSCREEN", 0, 0, 1) == 1;
+    options.placement = variable("TAVRO_WINDOW");
+    options.xmsKb = integer("TAVRO_XMS_KB", 65536, 0, 4 * 1024 * 1024);
+    return options;
+}
+
+}  // namespace platform

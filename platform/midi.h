@@ -1,0 +1,45 @@
+// The resident music driver: takes the image of a Standard MIDI File and plays it in the
+// background, looping, while the program runs.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace platform {
+
+class Clock;
+
+enum class AudioKind { Sdl, None, Wav };
+
+struct AudioOptions {
+    AudioKind kind = AudioKind::Sdl;
+    std::string wavPath;     // for AudioKind::Wav
+    std::string soundfont;   // TAVRO_SOUNDFONT, "" to search the standard folders
+};
+
+class MidiDriver {
+public:
+    virtual ~MidiDriver() = default;
+    // Driver function 4: take the music file image (the driver keeps reading from it).
+    virtual void take(std::span<const std::uint8_t> image) = 0;
+    // Driver function 5: start playing what was taken; returns at once.
+    virtual void start() = 0;
+    // Whether this driver produces sound (a soundfont and an audio output were found).
+    virtual bool canPlay() const = 0;
+    // Called by the PC as machine time advances (the WAV backend renders up to `nowNs`).
+    virtual void advanceTo(std::int64_t nowNs) { (void)nowNs; }
+    // All notes off and the output closed; called when the program ends.
+    virtual void shutdown() = 0;
+};
+
+// The soundfont to use: TAVRO_SOUNDFONT when set, else the first General MIDI soundfont in
+// the standard folders; "" when there is none.
+std::string findSoundfont(const std::string& requested);
+
+// Makes the driver for `options`. Never fails: without a soundfont or audio device it
+// returns a driver that accepts the calls, plays nothing and has said why on stderr once.
+std::unique_ptr<MidiDriver> makeMidiDriver(const AudioOptions& options);
+
+}  // namespace platform

@@ -1,0 +1,221 @@
+#include "platform/pc.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/font8x8.h"
+#include "platform/input_script.h"
+#include "platform/png.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::int64_t refreshNs = 1'000'000'000 / 70;
+// After the input script's last line, a program that keeps polling (rather than waiting for a
+// key) in virtual time is stopped once this much machine time has passed, so a test never hangs.
+constexpr std::int64_t scriptGraceNs = 600LL * 1'000'000'000;
+
+std::unique_ptr<Backend> makeBackend(const PcOptions& options) {
+    BackendOptions backend;
+    backend.title = options.program;
+    backend.scale = options.scale;
+    backend.fullscreen = options.fullscreen;
+    backend.placement = options.placement;
+    backend.screenshotPrefix = options.program;
+    switch (options.video) {
+        case VideoKind::Window: return makeWindowBackend(backend);
+        case VideoKind::Terminal: return makeTerminalBackend(backend);
+        case VideoKind::Headless: break;
+    }
+    return makeHeadlessBackend();
+}
+
+std::int64_t hostNowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+Pc::Pc(PcOptions options)
+    : options_(std::move(options)),
+      clock_(*this, options_.clock),
+      keyboard_(*this),
+      dac_(*this),
+      crtc_(*this),
+      video_(*this),
+      console_(*this),
+      dos_(*this),
+      xms_(options_.xmsKb) {
+    if (!options_.inputScript.empty()) script_ = std::make_unique<InputScript>(InputScript::load(options_.inputScript));
+    shotsDir_ = options_.shotsDir.empty() ? dos_.currentFolder() : options_.shotsDir;
+    midi_ = makeMidiDriver(options_.audio);
+    // The sound card the programs find in their environment, as its driver set it up.
+    if (midi_->canPlay() && dos_.environ("BLASTER").empty()) dos_.setEnviron("BLASTER", "A220 I5 D1 H5 T6");
+    dac_.loadDefault(0x03);
+    crtc_.reset(0x03);
+    backend_ = makeBackend(options_);
+}
+
+Pc::~Pc() {
+    if (midi_) midi_->shutdown();
+    dos_.closeAll();
+    std::fflush(stdout);
+}
+
+bool Pc::interactive() const { return backend_ && backend_->interactive(); }
+
+void Pc::service() {
+    if (inService_ || !backend_) return;
+    inService_ = true;
+    struct Leave {
+        bool& flag;
+        ~Leave() { flag = false; }
+    } leave{inService_};
+    const std::int64_t host = hostNowNs();
+    backend_->pollEvents(*this);
+    runDueScript();
+    feedPendingKeys();
+    midi_->advanceTo(clock_.nowNs());
+    if (backend_->interactive() && host - lastPresentNs_ >= refreshNs) presentNow();
+    if (closePending_) {
+        closePending_ = false;
+        inService_ = false;
+        if (closeHandler_) closeHandler_();
+        throw ProgramExit{0};
+    }
+    if (clock_.kind() == ClockKind::Virtual && !backend_->interactive() && (!script_ || script_->done()) &&
+        pendingKeys_.empty() && clock_.nowNs() > lastScriptNs_ + scriptGraceNs && script_) {
+        inService_ = false;
+        scriptExhausted();
+    }
+}
+
+void Pc::presentNow() {
+    if (!backend_) return;
+    lastPresentNs_ = hostNowNs();
+    if (!backend_->interactive()) return;
+    backend_->present(render(true), textScreen());
+}
+
+void Pc::runDueScript() {
+    while (script_ && !script_->done() && script_->peek().timeNs <= clock_.nowNs()) {
+        const ScriptLine line = script_->peek();
+        script_->pop();
+        lastScriptNs_ = line.timeNs;
+        switch (line.kind) {
+            case ScriptLine::Kind::Keys:
+                pendingKeys_.insert(pendingKeys_.end(), line.keys.begin(), line.keys.end());
+                break;
+            case ScriptLine::Kind::Shot: screenshot(line.name); break;
+            case ScriptLine::Kind::Quit: closePending_ = true; break;
+        }
+    }
+}
+
+void Pc::feedPendingKeys() {
+    std::size_t fed = 0;
+    while (fed < pendingKeys_.size() && keyboard_.push(pendingKeys_[fed])) ++fed;
+    pendingKeys_.erase(pendingKeys_.begin(), pendingKeys_.begin() + static_cast<std::ptrdiff_t>(fed));
+}
+
+void Pc::keyPressed(BiosKey key) { keyboard_.push(key); }
+void Pc::closeRequested() { closePending_ = true; }
+void Pc::screenshotRequested() { userScreenshot(); }
+
+void Pc::waitForKey() {
+    if (keyboard_.head() != keyboard_.tail()) return;
+    if (!pendingKeys_.empty()) {
+        feedPendingKeys();
+        return;
+    }
+    const bool scripted = script_ && !script_->done();
+    if (clock_.kind() == ClockKind::Virtual && !backend_->interactive()) {
+        if (!scripted) scriptExhausted();
+        clock_.waitUntil(script_->peek().timeNs);
+        return;
+    }
+    if (clock_.kind() == ClockKind::Virtual && scripted) {
+        // A window with a virtual clock: scripted keys come at once, the user's as typed.
+        backend_->pollEvents(*this);
+        if (keyboard_.head() == keyboard_.tail()) clock_.waitUntil(script_->peek().timeNs);
+        return;
+    }
+    if (!backend_->interactive() && !scripted) scriptExhausted();
+    std::int64_t waitNs = 10'000'000;
+    if (scripted) waitNs = std::min(waitNs, std::max<std::int64_t>(0, script_->peek().timeNs - clock_.nowNs()));
+    if (waitNs >= 1'000'000) clock_.wait(waitNs);
+    else clock_.wait(1'000'000);
+}
+
+void Pc::scriptExhausted() {
+    std::fflush(stdout);
+    std::fprintf(stderr, "input script exhausted\n");
+    throw ProgramExit{3};
+}
+
+namespace {
+
+std::string textDump(const Video& video) {
+    std::string out;
+    for (int row = 0; row < Video::textRows; ++row) {
+        std::string line;
+        for (int column = 0; column < Video::textColumns; ++column) {
+            line += static_cast<char>(video.cells()[row * Video::textColumns + column] & 0xFF);
+        }
+        out += cp437ToUtf8(line) + "\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+void Pc::screenshot(const std::string& name) {
+    const std::string base = shotsDir_ + "/" + name;
+    if (!writePng(base + ".png", render(false))) std::fprintf(stderr, "%s: cannot write %s.png\n", options_.program.c_str(), base.c_str());
+    if (!video_.graphics()) {
+        std::ofstream txt(base + ".txt", std::ios::binary);
+        txt << textDump(video_);
+        if (!txt) std::fprintf(stderr, "%s: cannot write %s.txt\n", options_.program.c_str(), base.c_str());
+    }
+}
+
+// F12: a numbered PNG in the user's screenshot folder.
+void Pc::userScreenshot() {
+    namespace fs = std::filesystem;
+    fs::path folder;
+    const char* home = std::getenv("HOME");
+    std::string pictures;
+    if (home) {
+        std::ifstream dirs(std::string(home) + "/.config/user-dirs.dirs");
+        std::string line;
+        while (std::getline(dirs, line)) {
+            const std::string key = "XDG_PICTURES_DIR=\"";
+            if (line.rfind(key, 0) == 0 && line.size() > key.size()) {
+                pictures = line.substr(key.size(), line.size() - key.size() - 1);
+                const std::string homeVar = "$HOME";
+                if (pictures.rfind(homeVar, 0) == 0) pictures = std::string(home) + pictures.substr(homeVar.size());
+            }
+        }
+        if (pictures.empty()) pictures = std::string(home) + "/Pictures";
+    } else {
+        pictures = dos_.currentFolder();
+    }
+    folder = fs::path(pictures) / "Screenshots";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    for (int n = 1; n < 100000; ++n) {
+        char file[64];
+        std::snprintf(file, sizeof file, "%s-%04d.png", options_.program.c_str(), n);
+        const fs::path path = folder / file;
+        if (fs::exists(path, ec)) continue;
+        if (writePng(path.string(), render(false))) std::fprintf(stderr, "%s: screenshot saved to %s\n", options_.program.c_str(), path.c_str());
+        else std::fprintf(stderr, "%s: cannot save a screenshot in %s\n", options_.program.c_str(), folder.c_str());
+        return;
+    }
+}
+
+}  // namespace platform

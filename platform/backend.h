@@ -66,6 +66,9 @@ public:
     // Window geometry to hand to a child program so its window takes this one's place
     // ("x,y,w,h,fullscreen"), or "" when there is no window.
     virtual std::string geometry() const { return ""; }
+    // Reads back what the screen shows now, at the host's resolution (border included);
+    // false when this backend shows no pixels.
+    virtual bool capture(Picture& shown) { return false; }
 };
 
 struct BackendOptions {

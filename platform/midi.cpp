@@ -1,6 +1,182 @@
+// The music driver: our sequencer drives a FluidSynth synthesizer, whose samples go to an SDL
+// audio device, to a WAV file paced by machine time, or nowhere.
 #include "platform/midi.h"
+
+#include <SDL.h>
+#include <fluidsynth.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "platform/midi_sequencer.h"
+
 namespace platform {
 namespace {
+
+constexpr int kSampleRate = 44100;
+constexpr int kChannels = 2;
+constexpr int kBlockFrames = 1024;
+
+// ---------------------------------------------------------------------------------------------
+// FluidSynth's own chatter (missing optional presets, memory pinning, ...) is of no use to a
+// player; real errors are shown, each distinct message once.
+void showFluidError(int level, const char* message, void*) {
+    static std::mutex mutex;
+    static std::set<std::string> shown;
+    const std::lock_guard lock(mutex);
+    if (shown.size() < 16 && shown.insert(message ? message : "").second) {
+        std::fprintf(stderr, "tavro: fluidsynth: %s\n", message ? message : "");
+    }
+}
+
+void ignoreFluidMessage(int, const char*, void*) {}
+
+void quietFluidSynth() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        fluid_set_log_function(FLUID_PANIC, showFluidError, nullptr);
+        fluid_set_log_function(FLUID_ERR, showFluidError, nullptr);
+        fluid_set_log_function(FLUID_WARN, ignoreFluidMessage, nullptr);
+        fluid_set_log_function(FLUID_INFO, ignoreFluidMessage, nullptr);
+        fluid_set_log_function(FLUID_DBG, ignoreFluidMessage, nullptr);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// A General MIDI synthesizer with one soundfont loaded.
+class Synth {
+public:
+    // nullptr (after saying why on stderr) when the soundfont does not load.
+    static std::unique_ptr<Synth> load(const std::string& soundfont) {
+        quietFluidSynth();
+        auto synth = std::unique_ptr<Synth>(new Synth);
+        if (!synth->synth_ || fluid_synth_sfload(synth->synth_, soundfont.c_str(), 1) < 0) {
+            std::fprintf(stderr, "tavro: cannot load soundfont %s; music is off\n",
+                         soundfont.c_str());
+            return nullptr;
+        }
+        return synth;
+    }
+
+    ~Synth() {
+        if (synth_) delete_fluid_synth(synth_);
+        if (settings_) delete_fluid_settings(settings_);
+    }
+    Synth(const Synth&) = delete;
+    Synth& operator=(const Synth&) = delete;
+
+    void send(const midi::Event& event) {
+        const int channel = event.status & 0x0F;
+        switch (event.status & 0xF0) {
+            case 0x80: fluid_synth_noteoff(synth_, channel, event.data1); break;
+            case 0x90: fluid_synth_noteon(synth_, channel, event.data1, event.data2); break;
+            case 0xA0:
+                fluid_synth_key_pressure(synth_, channel, event.data1, event.data2);
+                break;
+            case 0xB0: fluid_synth_cc(synth_, channel, event.data1, event.data2); break;
+            case 0xC0: fluid_synth_program_change(synth_, channel, event.data1); break;
+            case 0xD0: fluid_synth_channel_pressure(synth_, channel, event.data1); break;
+            case 0xE0:
+                fluid_synth_pitch_bend(synth_, channel, event.data1 | event.data2 << 7);
+                break;
+            default: break;
+        }
+    }
+
+    // Interleaved stereo.
+    void render(float* out, int frames) {
+        fluid_synth_write_float(synth_, frames, out, 0, kChannels, out, 1, kChannels);
+    }
+
+    void allNotesOff() { fluid_synth_all_notes_off(synth_, -1); }
+    // Programs, controllers and sounding voices back to power-on, for a fresh start.
+    void reset() { fluid_synth_system_reset(synth_); }
+
+private:
+    Synth() {
+        settings_ = new_fluid_settings();
+        if (!settings_) return;
+        fluid_settings_setnum(settings_, "synth.sample-rate", kSampleRate);
+        // Headroom for a full General MIDI arrangement; samples are clamped after this too.
+        fluid_settings_setnum(settings_, "synth.gain", 0.5);
+        fluid_settings_setint(settings_, "synth.lock-memory", 0);
+        fluid_settings_setint(settings_, "synth.reverb.active", 1);
+        fluid_settings_setnum(settings_, "synth.reverb.room-size", 0.5);
+        fluid_settings_setnum(settings_, "synth.reverb.damp", 0.3);
+        fluid_settings_setnum(settings_, "synth.reverb.width", 0.8);
+        fluid_settings_setnum(settings_, "synth.reverb.level", 0.5);
+        fluid_settings_setint(settings_, "synth.chorus.active", 1);
+        fluid_settings_setnum(settings_, "synth.chorus.level", 1.2);
+        fluid_settings_setnum(settings_, "synth.chorus.depth", 4.0);
+        synth_ = new_fluid_synth(settings_);
+    }
+
+    fluid_settings_t* settings_ = nullptr;
+    fluid_synth_t* synth_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The music as a stream of samples: the sequencer feeds the synthesizer each event at its
+// sample within the block being rendered. Without a synthesizer the stream is silence.
+// Not thread-safe by itself; each output serialises access.
+class MusicStream {
+public:
+    explicit MusicStream(std::unique_ptr<Synth> synth) : synth_(std::move(synth)) {}
+
+    bool hasSynth() const { return synth_ != nullptr; }
+
+    void take(std::span<const std::uint8_t> image) {
+        stop();
+        sequencer_ = midi::Sequencer(midi::parseSmf(image, kSampleRate));
+    }
+    void start() {
+        if (synth_) synth_->reset();
+        sequencer_.restart();
+        playing_ = true;
+    }
+    void stop() {
+        if (playing_ && synth_) synth_->allNotesOff();
+        playing_ = false;
+    }
+
+    // Interleaved stereo floats in [-1, 1].
+    void render(float* out, int frames) {
+        if (!synth_) {
+            std::fill(out, out + frames * kChannels, 0.0f);
+            return;
+        }
+        int done = 0;
+        if (playing_) {
+            sequencer_.advance(frames, [&](std::int64_t offset, const midi::Event& event) {
+                const int at = static_cast<int>(offset);
+                if (at > done) synth_->render(out + done * kChannels, at - done);
+                done = std::max(done, at);
+                synth_->send(event);
+            });
+        }
+        if (frames > done) synth_->render(out + done * kChannels, frames - done);
+        for (float& sample : std::span(out, frames * kChannels)) {
+            sample = std::clamp(sample, -1.0f, 1.0f);
+        }
+    }
+
+private:
+    std::unique_ptr<Synth> synth_;
+    midi::Sequencer sequencer_;
+    bool playing_ = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Accepts every call and plays nothing.
 class SilentDriver : public MidiDriver {
 public:
     void take(std::span<const std::uint8_t>) override {}
@@ -8,7 +184,279 @@ public:
     bool canPlay() const override { return false; }
     void shutdown() override {}
 };
+
+// ---------------------------------------------------------------------------------------------
+// Plays through an SDL audio device; the device's callback thread does all the rendering.
+class SdlDriver : public MidiDriver {
+public:
+    // nullptr (after saying why on stderr) when there is no audio output.
+    static std::unique_ptr<SdlDriver> open() {
+        auto driver = std::unique_ptr<SdlDriver>(new SdlDriver);
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
+            std::fprintf(stderr, "tavro: no audio output (%s); music is off\n", SDL_GetError());
+            return nullptr;
+        }
+        driver->subsystem_ = true;
+        SDL_AudioSpec want{};
+        want.freq = kSampleRate;
+        want.format = AUDIO_F32SYS;
+        want.channels = kChannels;
+        want.samples = kBlockFrames;
+        want.callback = &SdlDriver::fill;
+        want.userdata = driver.get();
+        SDL_AudioSpec have{};
+        // No allowed changes: SDL converts to whatever the device really wants.
+        driver->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (driver->device_ == 0) {
+            std::fprintf(stderr, "tavro: no audio output (%s); music is off\n", SDL_GetError());
+            return nullptr;
+        }
+        return driver;
+    }
+
+    ~SdlDriver() override { shutdown(); }
+
+    // Loads the synthesizer and lets the device run; false when the soundfont failed.
+    bool attach(std::unique_ptr<Synth> synth) {
+        if (!synth) return false;
+        stream_ = std::make_unique<MusicStream>(std::move(synth));
+        SDL_PauseAudioDevice(device_, 0);
+        return true;
+    }
+
+    void take(std::span<const std::uint8_t> image) override {
+        withDevice([&] { stream_->take(image); });
+    }
+    void start() override {
+        withDevice([&] { stream_->start(); });
+    }
+    bool canPlay() const override { return stream_ != nullptr; }
+    void shutdown() override {
+        if (device_ != 0) {
+            withDevice([&] { stream_->stop(); });
+            SDL_CloseAudioDevice(device_);
+            device_ = 0;
+        }
+        if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        subsystem_ = false;
+        stream_.reset();
+    }
+
+private:
+    SdlDriver() = default;
+
+    template <class F>
+    void withDevice(F&& f) {
+        if (device_ == 0 || !stream_) return;
+        SDL_LockAudioDevice(device_);
+        f();
+        SDL_UnlockAudioDevice(device_);
+    }
+
+    static void fill(void* user, Uint8* bytes, int length) {
+        auto* self = static_cast<SdlDriver*>(user);
+        auto* out = reinterpret_cast<float*>(bytes);
+        const int frames = length / static_cast<int>(sizeof(float) * kChannels);
+        if (self->stream_) {
+            self->stream_->render(out, frames);
+        } else {
+            std::fill(out, out + frames * kChannels, 0.0f);
+        }
+    }
+
+    SDL_AudioDeviceID device_ = 0;
+    bool subsystem_ = false;
+    std::unique_ptr<MusicStream> stream_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// A 44100 Hz 16-bit stereo WAV file; the sizes in the header are filled in by finish().
+class WavFile {
+public:
+    explicit WavFile(const std::string& path) : file_(std::fopen(path.c_str(), "wb")) {
+        if (file_) writeHeader(0);
+    }
+    ~WavFile() { finish(); }
+    WavFile(const WavFile&) = delete;
+    WavFile& operator=(const WavFile&) = delete;
+
+    bool isOpen() const { return file_ != nullptr; }
+
+    void write(const float* samples, int count) {
+        if (!file_) return;
+        buffer_.resize(count * 2);
+        for (int i = 0; i < count; ++i) {
+            const auto value = static_cast<std::int16_t>(std::lrint(samples[i] * 32767.0f));
+            buffer_[2 * i] = static_cast<std::uint8_t>(value & 0xFF);
+            buffer_[2 * i + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+        }
+        std::fwrite(buffer_.data(), 1, buffer_.size(), file_);
+        dataBytes_ += buffer_.size();
+    }
+
+    void finish() {
+        if (!file_) return;
+        std::fseek(file_, 0, SEEK_SET);
+        writeHeader(dataBytes_);
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+
+private:
+    void writeHeader(std::uint64_t dataBytes) {
+        const auto data = static_cast<std::uint32_t>(std::min<std::uint64_t>(dataBytes, 0xFFFFFFDB));
+        std::vector<std::uint8_t> h;
+        const auto text = [&](const char* s) { h.insert(h.end(), s, s + 4); };
+        const auto le = [&](std::uint32_t v, int bytes) {
+            for (int i = 0; i < bytes; ++i) h.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        };
+        constexpr int kBytesPerFrame = kChannels * 2;
+        text("RIFF");
+        le(36 + data, 4);
+        text("WAVE");
+        text("fmt ");
+        le(16, 4);
+        le(1, 2);  // PCM
+        le(kChannels, 2);
+        le(kSampleRate, 4);
+        le(kSampleRate * kBytesPerFrame, 4);
+        le(kBytesPerFrame, 2);
+        le(16, 2);
+        text("data");
+        le(data, 4);
+        std::fwrite(h.data(), 1, h.size(), file_);
+    }
+
+    std::FILE* file_;
+    std::uint64_t dataBytes_ = 0;
+    std::vector<std::uint8_t> buffer_;
+};
+
+// Renders into a WAV file as machine time advances, so the file is what a listener of the
+// machine would have heard, whatever the speed of the host.
+class WavDriver : public MidiDriver {
+public:
+    WavDriver(std::unique_ptr<WavFile> file, std::unique_ptr<Synth> synth)
+        : file_(std::move(file)), stream_(std::move(synth)) {}
+    ~WavDriver() override { shutdown(); }
+
+    void take(std::span<const std::uint8_t> image) override { stream_.take(image); }
+    void start() override {
+        if (!started_) originNs_ = nowNs_;
+        started_ = true;
+        stream_.start();
+    }
+    bool canPlay() const override { return stream_.hasSynth(); }
+    void advanceTo(std::int64_t nowNs) override {
+        nowNs_ = std::max(nowNs_, nowNs);
+        if (!started_ || !file_) return;
+        const std::int64_t target = framesAt(nowNs_ - originNs_);
+        std::array<float, kBlockFrames * kChannels> block;
+        while (written_ < target) {
+            const int frames = static_cast<int>(std::min<std::int64_t>(kBlockFrames, target - written_));
+            stream_.render(block.data(), frames);
+            file_->write(block.data(), frames * kChannels);
+            written_ += frames;
+        }
+    }
+    void shutdown() override {
+        if (!file_) return;
+        stream_.stop();
+        file_->finish();
+        file_.reset();
+    }
+
+private:
+    // Whole frames in `ns` of machine time, without overflow for any run length.
+    static std::int64_t framesAt(std::int64_t ns) {
+        constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+        return ns / kNsPerSecond * kSampleRate + ns % kNsPerSecond * kSampleRate / kNsPerSecond;
+    }
+
+    std::unique_ptr<WavFile> file_;
+    MusicStream stream_;
+    bool started_ = false;
+    std::int64_t nowNs_ = 0;     // the latest machine time reported
+    std::int64_t originNs_ = 0;  // machine time of the first start(): frame 0 of the file
+    std::int64_t written_ = 0;   // frames in the file
+};
+
+// ---------------------------------------------------------------------------------------------
+bool isReadableFile(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return false;
+    return std::ifstream(path, std::ios::binary).good();
+}
+
+bool isSoundfontName(const std::filesystem::path& path) {
+    std::string ext = path.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext == ".sf2" || ext == ".sf3";
+}
+
+// Readable soundfonts directly inside `folder`, by name.
+std::vector<std::filesystem::path> soundfontsIn(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (isSoundfontName(entry.path()) && isReadableFile(entry.path())) {
+            found.push_back(entry.path());
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 }  // namespace
-std::string findSoundfont(const std::string& requested) { return requested; }
-std::unique_ptr<MidiDriver> makeMidiDriver(const AudioOptions&) { return std::make_unique<SilentDriver>(); }
+
+std::string findSoundfont(const std::string& requested) {
+    if (!requested.empty()) {
+        if (isReadableFile(requested)) return requested;
+        static std::atomic<bool> warned{false};
+        if (!warned.exchange(true)) {
+            std::fprintf(stderr, "tavro: soundfont %s is not readable; using the system's\n",
+                         requested.c_str());
+        }
+    }
+    for (const char* known :
+         {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf3/default-GM.sf3",
+          "/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2"}) {
+        if (isReadableFile(known)) return known;
+    }
+    for (const char* folder :
+         {"/usr/share/sounds/sf2", "/usr/share/sounds/sf3", "/usr/share/soundfonts"}) {
+        const auto found = soundfontsIn(folder);
+        if (!found.empty()) return found.front().string();
+    }
+    return "";
+}
+
+std::unique_ptr<MidiDriver> makeMidiDriver(const AudioOptions& options) {
+    if (options.kind == AudioKind::None) return std::make_unique<SilentDriver>();
+
+    const std::string soundfont = findSoundfont(options.soundfont);
+    if (soundfont.empty()) {
+        std::fprintf(stderr, "tavro: no General MIDI soundfont found; music is off\n");
+    }
+
+    if (options.kind == AudioKind::Wav) {
+        auto file = std::make_unique<WavFile>(options.wavPath);
+        if (!file->isOpen()) {
+            std::fprintf(stderr, "tavro: cannot write %s; music is off\n",
+                         options.wavPath.c_str());
+            return std::make_unique<SilentDriver>();
+        }
+        // Without a soundfont the file still follows machine time, in silence.
+        auto synth = soundfont.empty() ? nullptr : Synth::load(soundfont);
+        return std::make_unique<WavDriver>(std::move(file), std::move(synth));
+    }
+
+    if (soundfont.empty()) return std::make_unique<SilentDriver>();
+    auto driver = SdlDriver::open();
+    if (!driver || !driver->attach(Synth::load(soundfont))) {
+        return std::make_unique<SilentDriver>();
+    }
+    return driver;
+}
+
 }  // namespace platform

@@ -11,6 +11,9 @@ namespace platform {
 
 class Clock;
 
+// Sdl: an SDL audio device (none found: said once on stderr, then like None).
+// None: accepts every call and plays nothing.
+// Wav: a 44100 Hz 16-bit stereo WAV file paced by machine time (see advanceTo).
 enum class AudioKind { Sdl, None, Wav };
 
 struct AudioOptions {
@@ -28,9 +31,14 @@ public:
     virtual void start() = 0;
     // Whether this driver produces sound (a soundfont and an audio output were found).
     virtual bool canPlay() const = 0;
-    // Called by the PC as machine time advances (the WAV backend renders up to `nowNs`).
+    // Called by the PC as machine time advances (`nowNs`: machine time since the program
+    // started). The WAV output covers machine time from the first start() to shutdown(): its
+    // frame 0 is the latest time reported here before start(), and each call renders exactly
+    // the frames up to `nowNs`. So the PC reports the time before it calls start(), and
+    // again whenever time advances.
     virtual void advanceTo(std::int64_t nowNs) { (void)nowNs; }
-    // All notes off and the output closed; called when the program ends.
+    // All notes off and the output closed (the WAV header completed); called when the program
+    // ends. Later calls do nothing.
     virtual void shutdown() = 0;
 };
 

@@ -1,4 +1,384 @@
+// The window: the PC's picture in an SDL window, and the keyboard.
+#include <SDL.h>
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 #include "platform/backend.h"
+#include "platform/sdl/key_translator.h"
+#include "platform/sdl/window_layout.h"
+
 namespace platform {
-std::unique_ptr<Backend> makeWindowBackend(const BackendOptions&) { return makeHeadlessBackend(); }
+namespace {
+
+using sdl::KeyAction;
+using sdl::Rect;
+using sdl::WindowGeometry;
+
+constexpr int minimumWidth = 160;
+constexpr int minimumHeight = 120;
+
+class WindowBackend final : public Backend {
+public:
+    explicit WindowBackend(const BackendOptions& options);
+    ~WindowBackend() override { release(); }
+    WindowBackend(const WindowBackend&) = delete;
+    WindowBackend& operator=(const WindowBackend&) = delete;
+
+    void present(const Picture& picture, const TextScreen& text) override;
+    void pollEvents(EventSink& sink) override { pump(nullptr, sink); }
+    void waitEvents(int timeoutMs, EventSink& sink) override;
+    bool interactive() const override { return true; }
+    void suspend() override;
+    void resume() override;
+    std::string geometry() const override;
+    bool capture(Picture& shown) override;
+
+private:
+    [[noreturn]] void fail(const std::string& what);
+    void release();
+    WindowGeometry startGeometry(const BackendOptions& options) const;
+    void createRenderer();
+    void upload();
+    SDL_Texture* prescaled(const Rect& dest);
+    void draw();
+    void redraw();
+    void pump(const SDL_Event* first, EventSink& sink);
+    bool handle(const SDL_Event& event, EventSink& sink);
+    bool handleWindowEvent(const SDL_WindowEvent& event);
+    void deliver(EventSink& sink);
+    bool fullscreen() const;
+    void noteWindowed();
+    void toggleFullscreen();
+    void dropTextures();
+
+    std::string title_;
+    bool videoStarted_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    bool renderTargets_ = false;
+    int maxTextureW_ = 0;
+    int maxTextureH_ = 0;
+    SDL_Texture* source_ = nullptr;  // the picture as presented
+    int sourceW_ = 0, sourceH_ = 0;
+    SDL_Texture* scaled_ = nullptr;  // the picture enlarged by whole numbers
+    int scaledW_ = 0, scaledH_ = 0;
+    Picture last_;                   // kept to show again after a reset or a child program
+    WindowGeometry windowed_;        // the window's place when it is not fullscreen
+    bool suspended_ = false;
+    sdl::KeyTranslator keys_;
+    std::vector<KeyAction> actions_;
+};
+
+WindowBackend::WindowBackend(const BackendOptions& options) : title_(options.title) {
+    // Ctrl+C in the terminal should end the program at once rather than arrive as a close
+    // request that a busy program might not look at.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail("no display to open a window on");
+    videoStarted_ = true;
+
+    const WindowGeometry start = startGeometry(options);
+    windowed_ = start;
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    if (start.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow(options.title.c_str(), start.rect.x, start.rect.y, start.rect.w,
+                               start.rect.h, flags);
+    if (!window_) fail("cannot create the window");
+    SDL_SetWindowMinimumSize(window_, minimumWidth, minimumHeight);
+    if (!options.placement.empty() && !start.fullscreen) {
+        // A window manager may have put the frame, not the inside, at the requested place;
+        // moving it once more corrects for the frame, so the window covers its parent's.
+        SDL_SetWindowPosition(window_, start.rect.x, start.rect.y);
+    }
+    if (start.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+    createRenderer();
+    SDL_StartTextInput();
+    redraw();
+}
+
+void WindowBackend::fail(const std::string& what) {
+    const std::string message = what + " (" + SDL_GetError() + ")";
+    std::fprintf(stderr, "%s: %s\n", title_.empty() ? "window" : title_.c_str(), message.c_str());
+    release();
+    throw std::runtime_error(message);
+}
+
+void WindowBackend::release() {
+    dropTextures();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    if (window_) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    videoStarted_ = false;
+}
+
+void WindowBackend::dropTextures() {
+    if (source_) SDL_DestroyTexture(source_);
+    if (scaled_) SDL_DestroyTexture(scaled_);
+    source_ = scaled_ = nullptr;
+    sourceW_ = sourceH_ = scaledW_ = scaledH_ = 0;
+}
+
+WindowGeometry WindowBackend::startGeometry(const BackendOptions& options) const {
+    if (!options.placement.empty()) {
+        if (auto placed = sdl::parseGeometry(options.placement)) return *placed;
+        std::fprintf(stderr, "%s: ignoring the window placement \"%s\" (want x,y,w,h,f)\n",
+                     title_.c_str(), options.placement.c_str());
+    }
+    int scale = options.scale;
+    if (scale <= 0) {
+        SDL_Rect desktop{0, 0, 640, 480};
+        if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) {
+            SDL_DisplayMode mode;
+            if (SDL_GetDesktopDisplayMode(0, &mode) == 0) desktop = {0, 0, mode.w, mode.h};
+        }
+        scale = sdl::defaultScale(desktop.w, desktop.h);
+    }
+    return {{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale, 240 * scale},
+            options.fullscreen};
+}
+
+void WindowBackend::createRenderer() {
+    // Vsync where the host has it; a virtual display may have neither vsync nor a GPU.
+    const Uint32 attempts[] = {
+        SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE,
+        SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE,
+        SDL_RENDERER_ACCELERATED,
+        SDL_RENDERER_SOFTWARE,
+    };
+    for (Uint32 flags : attempts) {
+        renderer_ = SDL_CreateRenderer(window_, -1, flags);
+        if (renderer_) break;
+    }
+    if (!renderer_) fail("cannot draw in the window");
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+        renderTargets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+        maxTextureW_ = info.max_texture_width;
+        maxTextureH_ = info.max_texture_height;
+    }
+}
+
+void WindowBackend::present(const Picture& picture, const TextScreen&) {
+    const auto size = static_cast<std::size_t>(picture.width) * picture.height * 3;
+    if (picture.width <= 0 || picture.height <= 0 || picture.rgb.size() < size) return;
+    last_ = picture;
+    upload();
+    if (!suspended_) redraw();
+}
+
+void WindowBackend::upload() {
+    if (last_.width <= 0) return;
+    if (!source_ || sourceW_ != last_.width || sourceH_ != last_.height) {
+        if (source_) SDL_DestroyTexture(source_);
+        source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                    last_.width, last_.height);
+        if (!source_) {
+            sourceW_ = sourceH_ = 0;
+            return;
+        }
+        sourceW_ = last_.width;
+        sourceH_ = last_.height;
+        SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
+    }
+    SDL_UpdateTexture(source_, nullptr, last_.rgb.data(), last_.width * 3);
+}
+
+// Sharp scaling: whole-number nearest-neighbour enlargement first, so pixels keep their
+// edges and every row the same height, then a smooth scale of what little is left to reach
+// the 4:3 rectangle.
+SDL_Texture* WindowBackend::prescaled(const Rect& dest) {
+    if (renderTargets_) {
+        const sdl::Factors f =
+            sdl::prescaleFactors(dest, sourceW_, sourceH_, maxTextureW_, maxTextureH_);
+        const int w = sourceW_ * f.x;
+        const int h = sourceH_ * f.y;
+        if (!scaled_ || scaledW_ != w || scaledH_ != h) {
+            if (scaled_) SDL_DestroyTexture(scaled_);
+            scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                        SDL_TEXTUREACCESS_TARGET, w, h);
+            scaledW_ = w;
+            scaledH_ = h;
+            if (scaled_) SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
+        }
+        if (scaled_ && SDL_SetRenderTarget(renderer_, scaled_) == 0) {
+            SDL_RenderCopy(renderer_, source_, nullptr, nullptr);
+            SDL_SetRenderTarget(renderer_, nullptr);
+            return scaled_;
+        }
+        renderTargets_ = false;  // this renderer cannot draw into textures after all
+    }
+    const bool whole = dest.w % sourceW_ == 0 && dest.h % sourceH_ == 0;
+    SDL_SetTextureScaleMode(source_, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    return source_;
+}
+
+void WindowBackend::draw() {
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+    const Rect dest = sdl::fitPicture(outW, outH, last_.width, last_.aspectHeight);
+    SDL_Texture* shown = source_ && dest.w > 0 && dest.h > 0 ? prescaled(dest) : nullptr;
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (!shown) return;
+    const SDL_Rect to{dest.x, dest.y, dest.w, dest.h};
+    SDL_RenderCopy(renderer_, shown, nullptr, &to);
+}
+
+void WindowBackend::redraw() {
+    draw();
+    SDL_RenderPresent(renderer_);
+}
+
+bool WindowBackend::capture(Picture& shown) {
+    draw();
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    shown.width = w;
+    shown.height = h;
+    shown.aspectHeight = h;
+    shown.rgb.assign(static_cast<std::size_t>(w) * h * 3, 0);
+    const bool ok =
+        SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, shown.rgb.data(), w * 3) ==
+        0;
+    SDL_RenderPresent(renderer_);
+    return ok;
+}
+
+void WindowBackend::waitEvents(int timeoutMs, EventSink& sink) {
+    SDL_Event event;
+    if (timeoutMs > 0 && SDL_WaitEventTimeout(&event, timeoutMs)) {
+        pump(&event, sink);
+    } else {
+        pump(nullptr, sink);
+    }
+}
+
+void WindowBackend::pump(const SDL_Event* first, EventSink& sink) {
+    bool closed = false;
+    auto take = [&](const SDL_Event& event) {
+        if (handle(event, sink) && !closed) {
+            closed = true;  // SDL reports a closed window twice: as the window's and as quit
+            sink.closeRequested();
+        }
+    };
+    if (first) take(*first);
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) take(event);
+    keys_.finish(actions_);
+    deliver(sink);
+}
+
+// Returns true when the event asks to close the window (the caller reports that once).
+bool WindowBackend::handle(const SDL_Event& event, EventSink& sink) {
+    switch (event.type) {
+        case SDL_QUIT: return true;
+        case SDL_WINDOWEVENT:
+            return event.window.windowID == SDL_GetWindowID(window_) &&
+                   handleWindowEvent(event.window);
+        case SDL_RENDER_DEVICE_RESET:
+            dropTextures();
+            upload();
+            if (!suspended_) redraw();
+            return false;
+        case SDL_RENDER_TARGETS_RESET:
+            if (!suspended_) redraw();
+            return false;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+        case SDL_TEXTINPUT:
+            if (!suspended_) keys_.take(event, actions_);
+            deliver(sink);
+            return false;
+        default: return false;
+    }
+}
+
+bool WindowBackend::handleWindowEvent(const SDL_WindowEvent& event) {
+    switch (event.event) {
+        case SDL_WINDOWEVENT_CLOSE: return true;
+        case SDL_WINDOWEVENT_MOVED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            noteWindowed();
+            if (!suspended_) redraw();
+            return false;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESTORED:
+            if (!suspended_) redraw();
+            return false;
+        default: return false;
+    }
+}
+
+void WindowBackend::deliver(EventSink& sink) {
+    if (actions_.empty()) return;
+    // The sink may end the program from inside a call; take the list out first.
+    std::vector<KeyAction> actions;
+    actions.swap(actions_);
+    for (const KeyAction& action : actions) {
+        switch (action.kind) {
+            case KeyAction::Kind::Key: sink.keyPressed(action.key); break;
+            case KeyAction::Kind::Screenshot: sink.screenshotRequested(); break;
+            case KeyAction::Kind::ToggleFullscreen: toggleFullscreen(); break;
+        }
+    }
+}
+
+bool WindowBackend::fullscreen() const {
+    return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void WindowBackend::noteWindowed() {
+    if (fullscreen()) return;
+    SDL_GetWindowPosition(window_, &windowed_.rect.x, &windowed_.rect.y);
+    SDL_GetWindowSize(window_, &windowed_.rect.w, &windowed_.rect.h);
+}
+
+void WindowBackend::toggleFullscreen() {
+    const bool wasFullscreen = fullscreen();
+    noteWindowed();
+    SDL_SetWindowFullscreen(window_, wasFullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_ShowCursor(wasFullscreen ? SDL_ENABLE : SDL_DISABLE);
+    redraw();
+}
+
+std::string WindowBackend::geometry() const {
+    WindowGeometry g = windowed_;
+    g.fullscreen = fullscreen();
+    if (!g.fullscreen) {
+        SDL_GetWindowPosition(window_, &g.rect.x, &g.rect.y);
+        SDL_GetWindowSize(window_, &g.rect.w, &g.rect.h);
+    }
+    return sdl::formatGeometry(g);
+}
+
+void WindowBackend::suspend() {
+    if (suspended_) return;
+    noteWindowed();
+    suspended_ = true;
+    SDL_HideWindow(window_);
+}
+
+void WindowBackend::resume() {
+    if (!suspended_) return;
+    suspended_ = false;
+    SDL_ShowWindow(window_);
+    SDL_RaiseWindow(window_);
+    // Keys typed while the window was away were meant for the child program.
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+    keys_.reset();
+    redraw();
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> makeWindowBackend(const BackendOptions& options) {
+    return std::make_unique<WindowBackend>(options);
+}
+
 }  // namespace platform

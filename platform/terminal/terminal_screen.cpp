@@ -1,0 +1,301 @@
+#include "platform/terminal/terminal_screen.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/font8x8.h"
+
+namespace platform {
+namespace {
+
+using Rgb = std::uint32_t;
+
+// The colour table entries the 16 text colours come from (the EGA palette registers of the
+// BIOS text modes).
+constexpr std::array<int, 16> textColourEntries = {0,  1,  2,  3,  4,  5,  20, 7,
+                                                    56, 57, 58, 59, 60, 61, 62, 63};
+
+// The BIOS text colours, for a screen without a colour table and for the 16-colour terminal.
+constexpr std::array<Rgb, 16> standardColours = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+std::uint8_t level8(std::uint8_t level6) {
+    level6 &= 0x3F;
+    return static_cast<std::uint8_t>((level6 << 2) | (level6 >> 4));
+}
+
+Rgb rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return (Rgb{r} << 16) | (g << 8) | b; }
+
+std::array<Rgb, 16> textPalette(const std::uint8_t* dac) {
+    if (dac == nullptr) return standardColours;
+    std::array<Rgb, 16> palette{};
+    for (int i = 0; i < 16; ++i) {
+        const std::uint8_t* entry = dac + textColourEntries[i] * 3;
+        palette[i] = rgb(level8(entry[0]), level8(entry[1]), level8(entry[2]));
+    }
+    return palette;
+}
+
+// The standard colour nearest to `colour`, as a text colour number.
+int nearestStandard(Rgb colour) {
+    auto component = [](Rgb c, int shift) { return static_cast<int>((c >> shift) & 0xFF); };
+    int best = 0;
+    long bestDistance = -1;
+    for (int i = 0; i < 16; ++i) {
+        long distance = 0;
+        for (int shift : {16, 8, 0}) {
+            long d = component(colour, shift) - component(standardColours[i], shift);
+            distance += d * d;
+        }
+        if (bestDistance < 0 || distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+void appendNumber(int value, std::string& out) { out += std::to_string(value); }
+
+void appendUtf8(char32_t c, std::string& out) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Latin-1, box drawing and block characters are one column wide everywhere; other symbols
+// are two columns in some locales, so the cursor is placed again after them.
+bool surelyNarrow(char32_t c) { return c < 0x100 || (c >= 0x2500 && c < 0x25A0); }
+
+constexpr std::string_view upperHalfBlock = "\u2580";
+
+}  // namespace
+
+TerminalColours terminalColoursFromEnvironment() {
+    const char* value = std::getenv("COLORTERM");
+    std::string_view colorterm = value ? value : "";
+    return colorterm == "truecolor" || colorterm == "24bit" ? TerminalColours::TrueColour
+                                                            : TerminalColours::Basic16;
+}
+
+TerminalScreen::TerminalScreen(TerminalColours colours, int columns, int rows)
+    : colours_(colours), columns_(std::max(columns, 1)), rows_(std::max(rows, 1)) {
+    for (int ch = 0; ch < 256; ++ch) {
+        char32_t c = cp437ToUnicode(static_cast<std::uint8_t>(ch));
+        // Never send a control code: it would move the cursor or change the terminal.
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0)) c = U' ';
+        appendUtf8(c, glyphs_[ch]);
+        narrow_[ch] = surelyNarrow(c);
+    }
+}
+
+void TerminalScreen::resize(int columns, int rows) {
+    columns_ = std::max(columns, 1);
+    rows_ = std::max(rows, 1);
+    fullRedraw_ = true;
+}
+
+void TerminalScreen::beginFullRedraw(std::string& out) {
+    out += "\x1b[0m\x1b[2J";
+    foregroundKey_ = backgroundKey_ = keyUnknown;
+    blink_ = -1;
+    cursorKnown_ = false;
+    std::fill(cells_.begin(), cells_.end(), cellUnknown);
+    halves_.assign(static_cast<std::size_t>(columns_) * rows_, ~std::uint64_t{0});
+    picture_ = Picture{};
+    fullRedraw_ = false;
+}
+
+void TerminalScreen::moveTo(int row, int column, std::string& out) {
+    if (cursorKnown_ && cursorRow_ == row && cursorColumn_ == column) return;
+    out += "\x1b[";
+    appendNumber(row + 1, out);
+    out += ';';
+    appendNumber(column + 1, out);
+    out += 'H';
+    cursorKnown_ = true;
+    cursorRow_ = row;
+    cursorColumn_ = column;
+}
+
+void TerminalScreen::appendColour(Rgb colour, bool background, std::string& out) const {
+    if (colours_ == TerminalColours::TrueColour) {
+        out += background ? "48;2;" : "38;2;";
+        appendNumber((colour >> 16) & 0xFF, out);
+        out += ';';
+        appendNumber((colour >> 8) & 0xFF, out);
+        out += ';';
+        appendNumber(colour & 0xFF, out);
+        return;
+    }
+    // Text colour numbers have blue in bit 0 and red in bit 2; ANSI has them the other way.
+    int index = nearestStandard(colour);
+    int ansi = (index & 0x0A) | ((index & 1) << 2) | ((index >> 2) & 1);
+    int base = background ? (index < 8 ? 40 : 100) : (index < 8 ? 30 : 90);
+    appendNumber(base + (ansi & 7), out);
+}
+
+void TerminalScreen::setColours(Rgb foreground, Rgb background, bool blink, std::string& out) {
+    auto key = [this](Rgb colour) {
+        return colours_ == TerminalColours::TrueColour ? colour
+                                                       : static_cast<Rgb>(nearestStandard(colour));
+    };
+    std::uint32_t fgKey = key(foreground), bgKey = key(background);
+    bool changeFg = fgKey != foregroundKey_, changeBg = bgKey != backgroundKey_;
+    bool changeBlink = blink_ != static_cast<int>(blink);
+    if (!changeFg && !changeBg && !changeBlink) return;
+    out += "\x1b[";
+    bool first = true;
+    auto separate = [&] {
+        if (!first) out += ';';
+        first = false;
+    };
+    if (changeBlink) {
+        separate();
+        out += blink ? "5" : "25";
+    }
+    if (changeFg) {
+        separate();
+        appendColour(foreground, false, out);
+    }
+    if (changeBg) {
+        separate();
+        appendColour(background, true, out);
+    }
+    out += 'm';
+    foregroundKey_ = fgKey;
+    backgroundKey_ = bgKey;
+    blink_ = blink;
+}
+
+void TerminalScreen::showCursor(bool visible, std::string& out) {
+    if (cursorShown_ == static_cast<int>(visible)) return;
+    out += visible ? "\x1b[?25h" : "\x1b[?25l";
+    cursorShown_ = visible;
+}
+
+void TerminalScreen::putGlyph(std::uint8_t ch, std::string& out) {
+    out += glyphs_[ch];
+    ++cursorColumn_;
+    // Autowrap is off, so the cursor stays in the last column; and after a glyph whose width
+    // we are unsure of, its place is not known.
+    if (cursorColumn_ >= columns_ || !narrow_[ch]) cursorKnown_ = false;
+}
+
+void TerminalScreen::drawText(const TextScreen& text, std::string& out) {
+    std::size_t count = static_cast<std::size_t>(text.columns) * text.rows;
+    if (showing_ != Showing::Text || cells_.size() != count || textColumns_ != text.columns) {
+        cells_.assign(count, cellUnknown);
+        textColumns_ = text.columns;
+        fullRedraw_ = true;
+    }
+    showing_ = Showing::Text;
+    std::array<Rgb, 16> palette = textPalette(text.dac);
+    if (palette != palette_) {
+        palette_ = palette;
+        std::fill(cells_.begin(), cells_.end(), cellUnknown);
+    }
+    if (fullRedraw_) beginFullRedraw(out);
+
+    std::string changes;
+    int rows = std::min(text.rows, rows_), columns = std::min(text.columns, columns_);
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            std::size_t i = static_cast<std::size_t>(row) * text.columns + column;
+            std::uint16_t cell = text.cells[i];
+            if (cells_[i] == cell) continue;
+            cells_[i] = cell;
+            std::uint8_t attribute = cell >> 8;
+            moveTo(row, column, changes);
+            setColours(palette_[attribute & 0x0F], palette_[(attribute >> 4) & 0x07],
+                       (attribute & 0x80) != 0, changes);
+            putGlyph(cell & 0xFF, changes);
+        }
+    }
+    if (!changes.empty()) {
+        showCursor(false, out);
+        out += changes;
+    }
+    bool cursor = text.cursorVisible && text.cursorRow >= 0 && text.cursorRow < rows &&
+                  text.cursorColumn >= 0 && text.cursorColumn < columns;
+    if (cursor) moveTo(text.cursorRow, text.cursorColumn, out);
+    showCursor(cursor, out);
+}
+
+void TerminalScreen::drawPicture(const Picture& picture, std::string& out) {
+    if (showing_ != Showing::Picture) fullRedraw_ = true;
+    showing_ = Showing::Picture;
+    bool sameShape = picture.width == picture_.width && picture.height == picture_.height &&
+                     picture.aspectHeight == picture_.aspectHeight;
+    if (!fullRedraw_ && sameShape && picture.rgb == picture_.rgb) return;
+    if (!sameShape) fullRedraw_ = true;  // the old picture may stick out of the new one
+    if (fullRedraw_) beginFullRedraw(out);
+    picture_ = picture;
+    if (picture.width <= 0 || picture.height <= 0) return;
+
+    // A cell is about twice as tall as it is wide, so its halves are square pixels.
+    int aspect = picture.aspectHeight > 0 ? picture.aspectHeight : picture.height;
+    double scale = std::min(static_cast<double>(columns_) / picture.width,
+                            static_cast<double>(rows_) * 2 / aspect);
+    int width = std::clamp(static_cast<int>(picture.width * scale), 1, columns_);
+    int height = std::clamp(static_cast<int>(aspect * scale), 1, rows_ * 2);
+    int cellRows = (height + 1) / 2;
+    int left = (columns_ - width) / 2, top = (rows_ - cellRows) / 2;
+
+    // Each output pixel is the average of the picture's pixels it covers.
+    auto span = [](int i, int size, int total) {
+        int first = static_cast<int>(static_cast<long>(i) * total / size);
+        int last = static_cast<int>(static_cast<long>(i + 1) * total / size);
+        return std::pair{first, std::max(last, first + 1)};
+    };
+    auto average = [&](int x, int y) -> Rgb {
+        if (y >= height) return 0;
+        auto [x0, x1] = span(x, width, picture.width);
+        auto [y0, y1] = span(y, height, picture.height);
+        unsigned sum[3] = {0, 0, 0};
+        for (int sy = y0; sy < y1; ++sy) {
+            const std::uint8_t* p = picture.pixel(x0, sy);
+            for (int sx = x0; sx < x1; ++sx, p += 3) {
+                sum[0] += p[0];
+                sum[1] += p[1];
+                sum[2] += p[2];
+            }
+        }
+        unsigned n = static_cast<unsigned>((x1 - x0) * (y1 - y0));
+        return rgb(sum[0] / n, sum[1] / n, sum[2] / n);
+    };
+
+    std::string changes;
+    for (int row = 0; row < cellRows; ++row) {
+        for (int x = 0; x < width; ++x) {
+            Rgb upper = average(x, row * 2), lower = average(x, row * 2 + 1);
+            std::uint64_t halves = (std::uint64_t{upper} << 32) | lower;
+            std::uint64_t& shown = halves_[static_cast<std::size_t>(top + row) * columns_ + left + x];
+            if (shown == halves) continue;
+            shown = halves;
+            moveTo(top + row, left + x, changes);
+            setColours(upper, lower, false, changes);
+            changes += upperHalfBlock;
+            if (++cursorColumn_ >= columns_) cursorKnown_ = false;
+        }
+    }
+    showCursor(false, out);
+    out += changes;
+}
+
+}  // namespace platform

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "test_pc.h"
+
+using namespace platform;
+using testing_pc::headlessOptions;
+using testing_pc::ScratchFolder;
+
+namespace {
+int errorOf(auto&& action) {
+    try {
+        action();
+    } catch (const BasicError& e) {
+        return e.code();
+    }
+    return 0;
+}
+}  // namespace
+
+TEST(Dos, NamesMatchWithoutRegardToCaseAndEitherSeparator) {
+    ScratchFolder root;
+    root.write("Data/Sub/File.TXT", "hello");
+    Pc pc(headlessOptions());
+    Dos& dos = pc.dos();
+    dos.chdir(root.str());
+    EXPECT_TRUE(dos.fileExists("data\\sub\\file.txt"));
+    EXPECT_TRUE(dos.fileExists("DATA/SUB/FILE.txt"));
+    EXPECT_EQ(dos.resolve("data\\SUB\\file.txt"), root.str() + "/Data/Sub/File.TXT");
+    dos.chdir("DATA\\sub");
+    EXPECT_EQ(dos.currentFolder(), root.str() + "/Data/Sub");
+    dos.chdir("..");
+    EXPECT_EQ(dos.currentFolder(), root.str() + "/Data");
+    DosFile& f = dos.open(1, "sub/FILE.txt", FileMode::ReadOnly);
+    char buffer[8] = {};
+    EXPECT_EQ(f.read(buffer, 8), 5u);
+    EXPECT_EQ(std::string(buffer), "hello");
+}
+
+TEST(Dos, ErrorsCarryBasicNumbers) {
+    ScratchFolder root;
+    root.write("data/a.txt", "1");
+    Pc pc(headlessOptions());
+    Dos& dos = pc.dos();
+    dos.chdir(root.str());
+    struct Case { const char* what; int code; std::function<void()> action; };
+    const Case cases[] = {
+        {"missing file", 53, [&] { dos.open(1, "data/none.txt", FileMode::Input); }},
+        {"missing folder on the way", 76, [&] { dos.open(1, "nodir/a.txt", FileMode::Input); }},
+        {"chdir to a missing folder", 76, [&] { dos.chdir("nowhere"); }},
+        {"chdir to a file", 76, [&] { dos.chdir("data/a.txt"); }},
+        {"chdir to nothing", 5, [&] { dos.chdir(""); }},
+        {"open a folder", 75, [&] { dos.open(1, "data", FileMode::Input); }},
+        {"kill a missing file", 53, [&] { dos.kill("data/none.txt"); }},
+        {"read past the end", 62, [&] { dos.open(2, "data/a.txt", FileMode::Input).items(); dos.file(2).items().readNumber(); dos.file(2).items().readNumber(); }},
+        {"bad file number", 52, [&] { dos.file(99); }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(errorOf(c.action), c.code) << c.what;
+        dos.closeAll();
+    }
+}
+
+TEST(Dos, FileNumbersAndCloseAll) {
+    ScratchFolder root;
+    root.write("a", "1");
+    Pc pc(headlessOptions());
+    Dos& dos = pc.dos();
+    dos.chdir(root.str());
+    EXPECT_EQ(dos.freeFile(), 1);
+    dos.open(1, "a", FileMode::Input);
+    EXPECT_EQ(dos.freeFile(), 2);
+    EXPECT_EQ(errorOf([&] { dos.open(1, "a", FileMode::Input); }), 55);
+    dos.open(2, "b", FileMode::Binary);  // binary access creates the file
+    EXPECT_TRUE(std::filesystem::exists(root.path() / "b"));
+    dos.closeAll();
+    EXPECT_FALSE(dos.isOpen(1));
+    EXPECT_EQ(dos.freeFile(), 1);
+}
+
+TEST(Dos, FileSizeNeedsNoWriteAccessAndCreatesNothing) {
+    ScratchFolder root;
+    root.write("three", "abc");
+    Pc pc(headlessOptions());
+    pc.dos().chdir(root.str());
+    EXPECT_EQ(pc.dos().fileSize("THREE"), 3u);
+    EXPECT_FALSE(pc.dos().fileSize("missing").has_value());
+    EXPECT_FALSE(std::filesystem::exists(root.path() / "missing"));
+}
+
+TEST(Dos, EnvironmentIsTheProcessEnvironmentPlusThePcsOwn) {
+    ::setenv("TAVRO_TEST_VALUE", "42", 1);
+    Pc pc(headlessOptions());
+    EXPECT_EQ(pc.dos().environ("TAVRO_TEST_VALUE"), "42");
+    EXPECT_EQ(pc.dos().environ("NO_SUCH_VARIABLE_HERE"), "");
+    pc.dos().setEnviron("BLASTER", "A220 I5 D1");
+    EXPECT_EQ(pc.dos().environ("blaster"), "A220 I5 D1");
+    EXPECT_GT(pc.dos().freeMemory(), 0);
+}
+
+TEST(Dos, NoBlasterWhenTheMusicCannotPlay) {
+    ::unsetenv("BLASTER");
+    Pc pc(headlessOptions());  // audio "none"
+    EXPECT_EQ(pc.dos().environ("BLASTER"), "");
+}
+
+TEST(Dos, ShellRunsInTheCurrentFolderWithTheProgramFolderFirstOnPath) {
+    ScratchFolder root;
+    Pc pc(headlessOptions());
+    pc.dos().chdir(root.str());
+    ::setenv("TAVRO_INPUT", "/nonexistent/script", 1);
+    const int status = pc.dos().shell("pwd > where.txt; echo \"$PATH\" > path.txt; echo \"${TAVRO_INPUT-unset}\" > input.txt; exit 7");
+    ::unsetenv("TAVRO_INPUT");
+    EXPECT_EQ(status, 7);
+    EXPECT_EQ(root.read("where.txt"), root.str() + "\n");
+    EXPECT_EQ(root.read("path.txt").rfind(pc.dos().programFolder() + ":", 0), 0u);
+    EXPECT_EQ(root.read("input.txt"), "unset\n");  // the input script is not passed on
+    EXPECT_EQ(pc.dos().shell("no-such-program-anywhere 2>/dev/null"), 127);
+}
+
+TEST(Dos, FindFilesMatchesDosPatterns) {
+    ScratchFolder root;
+    root.write("anim.fli", "x");
+    root.write("ANIM2.FLC", "x");
+    root.write("other.txt", "x");
+    Pc pc(headlessOptions());
+    pc.dos().chdir(root.str());
+    EXPECT_EQ(pc.dos().findFiles("ANIM.FLI"), std::vector<std::string>{"anim.fli"});
+    EXPECT_EQ(pc.dos().findFiles("anim*.fl?").size(), 2u);
+    EXPECT_EQ(errorOf([&] { pc.dos().findFiles("nodir/*.fli"); }), 76);
+}

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "platform/input_script.h"
+#include "platform/png.h"
+#include "test_pc.h"
+
+using namespace platform;
+using testing_pc::headlessOptions;
+using testing_pc::ScratchFolder;
+
+TEST(InputScript, ParsesTimesKeysAndText) {
+    const InputScript script = InputScript::parse(
+        "# a comment\n"
+        "100 key Esc Enter a\n"
+        "+50 type Hi there\n"
+        "\n"
+        "+0 shot first\n"
+        "1000 quit\n");
+    InputScript s = script;
+    ASSERT_FALSE(s.done());
+    EXPECT_EQ(s.peek().timeNs, 100'000'000);
+    EXPECT_EQ(s.peek().keys, (std::vector<BiosKey>{{27, 0x01}, {13, 0x1C}, {'a', 0x1E}}));
+    s.pop();
+    EXPECT_EQ(s.peek().timeNs, 150'000'000);
+    ASSERT_EQ(s.peek().keys.size(), 8u);
+    EXPECT_EQ(s.peek().keys[0], (BiosKey{'H', 0x23}));
+    EXPECT_EQ(s.peek().keys[2], (BiosKey{' ', 0x39}));
+    s.pop();
+    EXPECT_EQ(s.peek().kind, ScriptLine::Kind::Shot);
+    EXPECT_EQ(s.peek().name, "first");
+    s.pop();
+    EXPECT_EQ(s.peek().kind, ScriptLine::Kind::Quit);
+    EXPECT_EQ(s.endNs(), 1'000'000'000);
+}
+
+TEST(InputScript, ReportsBadLinesWithTheirNumber) {
+    struct Case { const char* text; const char* message; };
+    const Case cases[] = {
+        {"10 key Foo", "script:1: unknown key name 'Foo'"},
+        {"\nabc key a", "script:2: expected a time"},
+        {"10 jump", "script:1: unknown action 'jump'"},
+        {"100 key a\n50 key b", "script:2: time goes backwards"},
+        {"10 shot ../x", "script:1: shot needs a plain file name"},
+        {"10 key", "script:1: key needs at least one key name"},
+    };
+    for (const Case& c : cases) {
+        try {
+            InputScript::parse(c.text);
+            ADD_FAILURE() << c.text;
+        } catch (const ScriptError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+        }
+    }
+}
+
+TEST(InputScript, DrivesKeysAndWritesShots) {
+    ScratchFolder folder;
+    folder.write("script.txt", "500 key Up x\n600 shot text\n700 shot graphics\n");
+    PcOptions options = headlessOptions();
+    options.inputScript = folder.str() + "/script.txt";
+    options.shotsDir = folder.str();
+    Pc pc(options);
+    pc.console().printLine("Sound Card?");
+    const BiosKey up = pc.keyboard().waitKey();
+    EXPECT_EQ(up, (BiosKey{0, 0x48}));
+    EXPECT_GE(pc.clock().nowNs(), 500'000'000);
+    EXPECT_EQ(pc.keyboard().waitKey().ascii, 'x');
+    pc.clock().waitUntil(650'000'000);  // the text shot is taken at 600 ms
+    pc.video().setMode(0x13);
+    pc.video().vram()[0] = 4;  // red in the mode's own palette
+    pc.clock().waitUntil(800'000'000);
+
+    const std::string dump = folder.read("text.txt");
+    EXPECT_EQ(dump.substr(0, 81), "Sound Card?" + std::string(69, ' ') + "\n");
+    EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), 25);
+    Picture text, graphics;
+    ASSERT_TRUE(readPng(folder.str() + "/text.png", text));
+    EXPECT_EQ(text.width, 640);
+    EXPECT_EQ(text.height, 400);
+    ASSERT_TRUE(readPng(folder.str() + "/graphics.png", graphics));
+    EXPECT_EQ(graphics.width, 320);
+    EXPECT_EQ(graphics.height, 200);
+    EXPECT_EQ(graphics.pixel(0, 0)[0], 170);  // level 42 -> (42 << 2) | (42 >> 4)
+    EXPECT_EQ(graphics.pixel(0, 0)[1], 0);
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "graphics.txt"));
+}
+
+TEST(InputScript, WaitingForAKeyAfterTheLastLineEndsWithStatus3) {
+    ScratchFolder folder;
+    folder.write("script.txt", "10 key a\n");
+    PcOptions options = headlessOptions();
+    options.inputScript = folder.str() + "/script.txt";
+    Pc pc(options);
+    pc.keyboard().waitKey();
+    testing::internal::CaptureStderr();
+    try {
+        pc.keyboard().waitKey();
+        FAIL();
+    } catch (const ProgramExit& e) {
+        EXPECT_EQ(e.status, 3);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "input script exhausted\n");
+}
+
+TEST(InputScript, QuitEndsTheProgramThroughItsCloseHandler) {
+    ScratchFolder folder;
+    folder.write("script.txt", "100 quit\n");
+    PcOptions options = headlessOptions();
+    options.inputScript = folder.str() + "/script.txt";
+    Pc pc(options);
+    bool handled = false;
+    pc.setCloseHandler([&] { handled = true; throw ProgramExit{5}; });
+    try {
+        pc.clock().wait(200'000'000);
+        FAIL();
+    } catch (const ProgramExit& e) {
+        EXPECT_EQ(e.status, 5);
+    }
+    EXPECT_TRUE(handled);
+}
+
+TEST(InputScript, KeysBeyondTheBufferWaitForRoom) {
+    ScratchFolder folder;
+    folder.write("script.txt", "0 type abcdefghijklmnopqrstuvwxyz\n");
+    PcOptions options = headlessOptions();
+    options.inputScript = folder.str() + "/script.txt";
+    Pc pc(options);
+    std::string typed;
+    for (int i = 0; i < 26; ++i) typed += static_cast<char>(pc.keyboard().waitKey().ascii);
+    EXPECT_EQ(typed, "abcdefghijklmnopqrstuvwxyz");
+}
+
+TEST(Clock, TicksAndWaitsInVirtualTime) {
+    Pc pc(headlessOptions());
+    Clock& clock = pc.clock();
+    EXPECT_EQ(clock.biosTicks(), 0u);
+    clock.wait(1'000'000'000);
+    EXPECT_EQ(clock.biosTicks(), 18u);  // 18.2 per second
+    EXPECT_EQ(clock.rtcTicks(), 1024u);
+    clock.waitUntil(clock.tickStartNs(300));
+    EXPECT_EQ(clock.biosTicks(), 300u);
+    EXPECT_EQ(clock.tickByte(), 300 - 256);
+    const auto t = clock.nowNs();
+    clock.waitUntil(t - 5);  // the past: no change
+    EXPECT_EQ(clock.nowNs(), t);
+}

@@ -1,9 +1,12 @@
 #include "platform/console.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/errors.h"
 #include "platform/font8x8.h"
+#include "platform/numbers.h"
 #include "platform/pc.h"
 
 namespace platform {
@@ -101,6 +104,88 @@ void Console::print(std::string_view text) {
         }
     }
     pc_.service();
+}
+
+std::string Console::lineInput() {
+    std::string line;
+    for (;;) {
+        const BiosKey key = pc_.keyboard().waitKey();
+        if (key.ascii == 13) break;
+        if (key.ascii == 8) {
+            if (line.empty()) continue;
+            line.pop_back();
+            // Step back over the character, also across a wrapped line start, and blank it.
+            if (column_ > 0) {
+                --column_;
+            } else if (row_ > 0) {
+                --row_;
+                column_ = columns() - 1;
+            }
+            const int row = row_, column = column_;
+            const bool echo = echo_;
+            echo_ = false;
+            putChar(' ');
+            echo_ = echo;
+            row_ = row;
+            column_ = column;
+            syncCursor();
+            if (echo_) std::fputs("\b \b", stdout);
+            continue;
+        }
+        if (key.ascii >= 32 && line.size() < 255) {
+            line += static_cast<char>(key.ascii);
+            putChar(key.ascii);
+        }
+    }
+    newLine();
+    return line;
+}
+
+namespace {
+// Whether `reply` is exactly one number, as INPUT accepts it.
+bool isNumber(const std::string& reply, double& value) {
+    std::size_t i = 0, n = reply.size();
+    while (i < n && reply[i] == ' ') ++i;
+    if (i == n) {
+        value = 0;
+        return true;
+    }
+    const std::size_t start = i;
+    if (reply[i] == '+' || reply[i] == '-') ++i;
+    bool digits = false;
+    while (i < n && std::isdigit(static_cast<unsigned char>(reply[i]))) { ++i; digits = true; }
+    if (i < n && reply[i] == '.') {
+        ++i;
+        while (i < n && std::isdigit(static_cast<unsigned char>(reply[i]))) { ++i; digits = true; }
+    }
+    if (!digits) return false;
+    if (i < n && (reply[i] == 'E' || reply[i] == 'e' || reply[i] == 'D' || reply[i] == 'd')) {
+        ++i;
+        if (i < n && (reply[i] == '+' || reply[i] == '-')) ++i;
+        bool expDigits = false;
+        while (i < n && std::isdigit(static_cast<unsigned char>(reply[i]))) { ++i; expDigits = true; }
+        if (!expDigits) return false;
+    }
+    const std::size_t end = i;
+    while (i < n && reply[i] == ' ') ++i;
+    if (i != n) return false;
+    try {
+        value = val(reply.substr(start, end - start));
+    } catch (const BasicError&) {
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+double Console::inputNumber() {
+    for (;;) {
+        print("? ");
+        const std::string reply = lineInput();
+        double value = 0;
+        if (isNumber(reply, value)) return value;
+        printLine("Redo from start");
+    }
 }
 
 void Console::printLine(std::string_view text) {

@@ -29,6 +29,12 @@ public:
     int rows() const;
     int foreground() const { return fg_; }
     int background() const { return bg_; }
+    // LINE INPUT: reads a line typed at the cursor, echoed, with Backspace; Enter ends it (and
+    // the line). At most 255 characters.
+    std::string lineInput();
+    // INPUT to a number: prints "? ", reads a line; a reply that is not one number gets
+    // "Redo from start" and the question again. An empty reply is 0.
+    double inputNumber();
     // Also write everything printed to standard output, as UTF-8.
     void setEcho(bool echo) { echo_ = echo; }
     // Called by the video device after a mode change.

@@ -322,6 +322,13 @@ void Dos::kill(std::string_view path) {
     if (::unlink(host.c_str()) != 0) raise(err::PathFileAccessError);
 }
 
+void Dos::rename(std::string_view from, std::string_view to) {
+    const std::string source = resolve(from);
+    if (!isRegularFile(source)) raise(err::FileNotFound);
+    const std::string target = resolve(to);
+    if (std::rename(source.c_str(), target.c_str()) != 0) raise(err::PathFileAccessError);
+}
+
 std::vector<std::string> Dos::findFiles(std::string_view pattern) const {
     std::string folder = cwd_;
     std::string_view name = pattern;

@@ -77,6 +77,9 @@ public:
     void closeAll();
     // KILL: deletes a file; error 53 when there is none, 75 when it cannot be removed.
     void kill(std::string_view path);
+    // Renames a file, replacing `to` when it exists (one step, so `to` is never left half
+    // written). Error 53 when `from` does not exist, 75 when it cannot be done.
+    void rename(std::string_view from, std::string_view to);
     // The names of the normal files in a folder matching a DOS pattern (* and ?), as found.
     std::vector<std::string> findFiles(std::string_view pattern) const;
 

@@ -3,7 +3,9 @@
 #include "platform/midi.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <fluidsynth.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -77,18 +79,29 @@ public:
     void send(const midi::Event& event) {
         const int channel = event.status & 0x0F;
         switch (event.status & 0xF0) {
-            case 0x80: fluid_synth_noteoff(synth_, channel, event.data1); break;
-            case 0x90: fluid_synth_noteon(synth_, channel, event.data1, event.data2); break;
+            case 0x80:
+                fluid_synth_noteoff(synth_, channel, event.data1);
+                break;
+            case 0x90:
+                fluid_synth_noteon(synth_, channel, event.data1, event.data2);
+                break;
             case 0xA0:
                 fluid_synth_key_pressure(synth_, channel, event.data1, event.data2);
                 break;
-            case 0xB0: fluid_synth_cc(synth_, channel, event.data1, event.data2); break;
-            case 0xC0: fluid_synth_program_change(synth_, channel, event.data1); break;
-            case 0xD0: fluid_synth_channel_pressure(synth_, channel, event.data1); break;
+            case 0xB0:
+                fluid_synth_cc(synth_, channel, event.data1, event.data2);
+                break;
+            case 0xC0:
+                fluid_synth_program_change(synth_, channel, event.data1);
+                break;
+            case 0xD0:
+                fluid_synth_channel_pressure(synth_, channel, event.data1);
+                break;
             case 0xE0:
                 fluid_synth_pitch_bend(synth_, channel, event.data1 | event.data2 << 7);
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 
@@ -106,8 +119,9 @@ private:
         settings_ = new_fluid_settings();
         if (!settings_) return;
         fluid_settings_setnum(settings_, "synth.sample-rate", kSampleRate);
-        // Headroom for a full General MIDI arrangement; samples are clamped after this too.
-        fluid_settings_setnum(settings_, "synth.gain", 0.5);
+        // Headroom for a full General MIDI arrangement at forte; samples are clamped after this
+        // too.
+        fluid_settings_setnum(settings_, "synth.gain", 0.4);
         fluid_settings_setint(settings_, "synth.lock-memory", 0);
         fluid_settings_setint(settings_, "synth.reverb.active", 1);
         fluid_settings_setnum(settings_, "synth.reverb.room-size", 0.5);
@@ -134,9 +148,9 @@ public:
 
     bool hasSynth() const { return synth_ != nullptr; }
 
-    void take(std::span<const std::uint8_t> image) {
+    void take(midi::Tune tune) {
         stop();
-        sequencer_ = midi::Sequencer(midi::parseSmf(image, kSampleRate));
+        sequencer_ = midi::Sequencer(std::move(tune));
     }
     void start() {
         if (synth_) synth_->reset();
@@ -148,7 +162,9 @@ public:
         playing_ = false;
     }
 
-    // Interleaved stereo floats in [-1, 1].
+    // Interleaved stereo floats in [-1, 1]. The synthesizer is run up to each event's sample
+    // before the event is sent; FluidSynth itself then starts voices on its own 64-sample
+    // grid, which is the same on every pass, so the rhythm across the seam is unchanged.
     void render(float* out, int frames) {
         if (!synth_) {
             std::fill(out, out + frames * kChannels, 0.0f);
@@ -186,13 +202,44 @@ public:
 };
 
 // ---------------------------------------------------------------------------------------------
+// Sends stderr to /dev/null until restore() or the end of the scope.
+class StderrMuted {
+public:
+    StderrMuted() {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~StderrMuted() { restore(); }
+    StderrMuted(const StderrMuted&) = delete;
+    StderrMuted& operator=(const StderrMuted&) = delete;
+
+    void restore() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+    }
+
+private:
+    int saved_ = -1;
+};
+
+// ---------------------------------------------------------------------------------------------
 // Plays through an SDL audio device; the device's callback thread does all the rendering.
 class SdlDriver : public MidiDriver {
 public:
     // nullptr (after saying why on stderr) when there is no audio output.
     static std::unique_ptr<SdlDriver> open() {
         auto driver = std::unique_ptr<SdlDriver>(new SdlDriver);
+        // The sound libraries under SDL report a missing device at length on stderr; our one
+        // line below says it.
+        StderrMuted muted;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
+            muted.restore();
             std::fprintf(stderr, "tavro: no audio output (%s); music is off\n", SDL_GetError());
             return nullptr;
         }
@@ -207,6 +254,7 @@ public:
         SDL_AudioSpec have{};
         // No allowed changes: SDL converts to whatever the device really wants.
         driver->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        muted.restore();
         if (driver->device_ == 0) {
             std::fprintf(stderr, "tavro: no audio output (%s); music is off\n", SDL_GetError());
             return nullptr;
@@ -225,7 +273,9 @@ public:
     }
 
     void take(std::span<const std::uint8_t> image) override {
-        withDevice([&] { stream_->take(image); });
+        // Read outside the lock, so the device never waits for it.
+        midi::Tune tune = midi::parseSmf(image, kSampleRate);
+        withDevice([&] { stream_->take(std::move(tune)); });
     }
     void start() override {
         withDevice([&] { stream_->start(); });
@@ -304,7 +354,8 @@ public:
 
 private:
     void writeHeader(std::uint64_t dataBytes) {
-        const auto data = static_cast<std::uint32_t>(std::min<std::uint64_t>(dataBytes, 0xFFFFFFDB));
+        const auto data =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(dataBytes, 0xFFFFFFDB));
         std::vector<std::uint8_t> h;
         const auto text = [&](const char* s) { h.insert(h.end(), s, s + 4); };
         const auto le = [&](std::uint32_t v, int bytes) {
@@ -340,7 +391,9 @@ public:
         : file_(std::move(file)), stream_(std::move(synth)) {}
     ~WavDriver() override { shutdown(); }
 
-    void take(std::span<const std::uint8_t> image) override { stream_.take(image); }
+    void take(std::span<const std::uint8_t> image) override {
+        stream_.take(midi::parseSmf(image, kSampleRate));
+    }
     void start() override {
         if (!started_) originNs_ = nowNs_;
         started_ = true;
@@ -353,7 +406,8 @@ public:
         const std::int64_t target = framesAt(nowNs_ - originNs_);
         std::array<float, kBlockFrames * kChannels> block;
         while (written_ < target) {
-            const int frames = static_cast<int>(std::min<std::int64_t>(kBlockFrames, target - written_));
+            const int frames =
+                static_cast<int>(std::min<std::int64_t>(kBlockFrames, target - written_));
             stream_.render(block.data(), frames);
             file_->write(block.data(), frames * kChannels);
             written_ += frames;
@@ -390,7 +444,8 @@ bool isReadableFile(const std::filesystem::path& path) {
 
 bool isSoundfontName(const std::filesystem::path& path) {
     std::string ext = path.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return ext == ".sf2" || ext == ".sf3";
 }
 
@@ -442,8 +497,7 @@ std::unique_ptr<MidiDriver> makeMidiDriver(const AudioOptions& options) {
     if (options.kind == AudioKind::Wav) {
         auto file = std::make_unique<WavFile>(options.wavPath);
         if (!file->isOpen()) {
-            std::fprintf(stderr, "tavro: cannot write %s; music is off\n",
-                         options.wavPath.c_str());
+            std::fprintf(stderr, "tavro: cannot write %s; music is off\n", options.wavPath.c_str());
             return std::make_unique<SilentDriver>();
         }
         // Without a soundfont the file still follows machine time, in silence.

@@ -25,7 +25,8 @@ struct AudioOptions {
 class MidiDriver {
 public:
     virtual ~MidiDriver() = default;
-    // Driver function 4: take the music file image (the driver keeps reading from it).
+    // Driver function 4: take the music file image (read at once; the caller may then
+    // reuse it). A malformed image is taken as a tune that plays nothing.
     virtual void take(std::span<const std::uint8_t> image) = 0;
     // Driver function 5: start playing what was taken; returns at once.
     virtual void start() = 0;
@@ -34,8 +35,8 @@ public:
     // Called by the PC as machine time advances (`nowNs`: machine time since the program
     // started). The WAV output covers machine time from the first start() to shutdown(): its
     // frame 0 is the latest time reported here before start(), and each call renders exactly
-    // the frames up to `nowNs`. So the PC reports the time before it calls start(), and
-    // again whenever time advances.
+    // the frames up to `nowNs`. So the PC reports the time before it calls start(), whenever
+    // time advances, and once more before shutdown().
     virtual void advanceTo(std::int64_t nowNs) { (void)nowNs; }
     // All notes off and the output closed (the WAV header completed); called when the program
     // ends. Later calls do nothing.

@@ -70,7 +70,7 @@ private:
 // An event of one track, before times are known.
 struct TrackEvent {
     std::uint64_t tick = 0;
-    bool tempo = false;        // a Set Tempo meta event; `tempoValue` holds it
+    bool tempo = false;  // a Set Tempo meta event; `tempoValue` holds it
     std::uint32_t tempoValue = 0;
     std::uint8_t status = 0, data1 = 0, data2 = 0;
 };

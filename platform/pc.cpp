@@ -61,9 +61,20 @@ Pc::Pc(PcOptions options)
 }
 
 Pc::~Pc() {
-    if (midi_) midi_->shutdown();
+    if (midi_) {
+        midi_->advanceTo(clock_.nowNs());  // the music rendered up to the end of the run
+        midi_->shutdown();
+    }
     dos_.closeAll();
     std::fflush(stdout);
+}
+
+void Pc::useVideo(VideoKind kind) {
+    if (kind == options_.video && backend_) return;
+    options_.video = kind;
+    backend_.reset();
+    backend_ = makeBackend(options_);
+    presentNow();
 }
 
 bool Pc::interactive() const { return backend_ && backend_->interactive(); }

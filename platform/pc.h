@@ -229,6 +229,9 @@ public:
     // Blocks until a key is in the buffer, delivering events meanwhile.
     void waitForKey();
     Backend& backend() { return *backend_; }
+    // Moves the screen to another backend (a program that prints only text to standard output
+    // first can open its window just before it needs one).
+    void useVideo(VideoKind kind);
     bool interactive() const;
 
 private:

@@ -1,9 +1,11 @@
 // The window: the PC's picture in an SDL window, and the keyboard.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/backend.h"
@@ -19,6 +21,8 @@ using sdl::WindowGeometry;
 
 constexpr int minimumWidth = 160;
 constexpr int minimumHeight = 120;
+
+bool drawsOffScreen();
 
 class WindowBackend final : public Backend {
 public:
@@ -78,6 +82,10 @@ WindowBackend::WindowBackend(const BackendOptions& options) : title_(options.tit
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail("no display to open a window on");
     videoStarted_ = true;
+    if (drawsOffScreen()) {
+        SDL_ClearError();
+        fail("no display to open a window on");
+    }
 
     const WindowGeometry start = startGeometry(options);
     windowed_ = start;
@@ -98,8 +106,17 @@ WindowBackend::WindowBackend(const BackendOptions& options) : title_(options.tit
     redraw();
 }
 
+// Without a display SDL falls back to drivers that draw where nobody sees it; such a window
+// only counts when it was asked for by name (SDL_VIDEODRIVER).
+bool drawsOffScreen() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string_view name = driver ? driver : "";
+    return !SDL_getenv("SDL_VIDEODRIVER") && (name == "offscreen" || name == "dummy");
+}
+
 void WindowBackend::fail(const std::string& what) {
-    const std::string message = what + " (" + SDL_GetError() + ")";
+    const std::string error = SDL_GetError();
+    const std::string message = error.empty() ? what : what + " (" + error + ")";
     std::fprintf(stderr, "%s: %s\n", title_.empty() ? "window" : title_.c_str(), message.c_str());
     release();
     throw std::runtime_error(message);
@@ -128,17 +145,16 @@ WindowGeometry WindowBackend::startGeometry(const BackendOptions& options) const
         std::fprintf(stderr, "%s: ignoring the window placement \"%s\" (want x,y,w,h,f)\n",
                      title_.c_str(), options.placement.c_str());
     }
-    int scale = options.scale;
-    if (scale <= 0) {
-        SDL_Rect desktop{0, 0, 640, 480};
-        if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) {
-            SDL_DisplayMode mode;
-            if (SDL_GetDesktopDisplayMode(0, &mode) == 0) desktop = {0, 0, mode.w, mode.h};
-        }
-        scale = sdl::defaultScale(desktop.w, desktop.h);
-    }
-    return {{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale, 240 * scale},
-            options.fullscreen};
+    SDL_Rect desktop{0, 0, 640, 480};
+    if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) SDL_GetDisplayBounds(0, &desktop);
+    const int scale = options.scale > 0 ? options.scale : sdl::defaultScale(desktop.w, desktop.h);
+    // Centred on the first display; worked out here rather than left to SDL so that the
+    // geometry handed to a child is a real place even when the window starts fullscreen.
+    const int w = 320 * scale;
+    const int h = 240 * scale;
+    const int x = desktop.x + std::max(0, (desktop.w - w) / 2);
+    const int y = desktop.y + std::max(0, (desktop.h - h) / 2);
+    return {{x, y, w, h}, options.fullscreen};
 }
 
 void WindowBackend::createRenderer() {
@@ -339,10 +355,17 @@ void WindowBackend::noteWindowed() {
 }
 
 void WindowBackend::toggleFullscreen() {
-    const bool wasFullscreen = fullscreen();
-    noteWindowed();
-    SDL_SetWindowFullscreen(window_, wasFullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    SDL_ShowCursor(wasFullscreen ? SDL_ENABLE : SDL_DISABLE);
+    if (fullscreen()) {
+        SDL_SetWindowFullscreen(window_, 0);
+        // Not every desktop gives a window its old place back after fullscreen.
+        SDL_SetWindowSize(window_, windowed_.rect.w, windowed_.rect.h);
+        SDL_SetWindowPosition(window_, windowed_.rect.x, windowed_.rect.y);
+        SDL_ShowCursor(SDL_ENABLE);
+    } else {
+        noteWindowed();
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        SDL_ShowCursor(SDL_DISABLE);
+    }
     redraw();
 }
 

@@ -247,13 +247,19 @@ void TerminalScreen::drawPicture(const Picture& picture, std::string& out) {
     if (fullRedraw_) beginFullRedraw(out);
     picture_ = picture;
     if (picture.width <= 0 || picture.height <= 0) return;
+    if (picture.rgb.size() < static_cast<std::size_t>(picture.width) * picture.height * 3) return;
 
     // A cell is about twice as tall as it is wide, so its halves are square pixels.
     int aspect = picture.aspectHeight > 0 ? picture.aspectHeight : picture.height;
-    double scale = std::min(static_cast<double>(columns_) / picture.width,
-                            static_cast<double>(rows_) * 2 / aspect);
-    int width = std::clamp(static_cast<int>(picture.width * scale), 1, columns_);
-    int height = std::clamp(static_cast<int>(aspect * scale), 1, rows_ * 2);
+    int halfRows = rows_ * 2;
+    long fitWidth = columns_, fitHeight = halfRows;
+    if (static_cast<long>(columns_) * aspect <= static_cast<long>(halfRows) * picture.width) {
+        fitHeight = static_cast<long>(aspect) * columns_ / picture.width;
+    } else {
+        fitWidth = static_cast<long>(picture.width) * halfRows / aspect;
+    }
+    int width = static_cast<int>(std::clamp(fitWidth, 1L, static_cast<long>(columns_)));
+    int height = static_cast<int>(std::clamp(fitHeight, 1L, static_cast<long>(halfRows)));
     int cellRows = (height + 1) / 2;
     int left = (columns_ - width) / 2, top = (rows_ - cellRows) / 2;
 

@@ -1,0 +1,50 @@
+#include "setup/config.h"
+
+#include "platform/dos.h"
+#include "platform/errors.h"
+#include "platform/numbers.h"
+
+namespace setup {
+
+std::string configText(const Config& config) {
+    const auto quoted = [](const std::string& s) { return "\"" + s + "\"\r\n"; };
+    return quoted(config.marker) + quoted(config.sound) + quoted(config.directory) +
+           platform::singleWriteForm(config.delay) + "\r\n";
+}
+
+void writeConfig(platform::Dos& dos, const Config& config) {
+    const std::string temporary = std::string(configName) + ".new";
+    const int number = dos.freeFile();
+    try {
+        platform::DosFile& file = dos.open(number, temporary, platform::FileMode::Output);
+        file.write(configText(config));
+        dos.close(number);
+    } catch (const platform::BasicError&) {
+        dos.close(number);
+        if (dos.fileExists(temporary)) dos.kill(temporary);
+        throw;
+    }
+    dos.rename(temporary, configName);
+}
+
+ConfigReader::ConfigReader(platform::Dos& dos) : dos_(dos), number_(dos.freeFile()) {
+    dos_.open(number_, configName, platform::FileMode::Input);
+}
+
+ConfigReader::~ConfigReader() { dos_.close(number_); }
+
+std::string ConfigReader::nextString() { return dos_.file(number_).items().readString(); }
+
+float ConfigReader::nextNumber() { return static_cast<float>(dos_.file(number_).items().readNumber()); }
+
+Config readConfig(platform::Dos& dos) {
+    ConfigReader reader(dos);
+    Config config;
+    config.marker = reader.nextString();
+    config.sound = reader.nextString();
+    config.directory = reader.nextString();
+    config.delay = reader.nextNumber();
+    return config;
+}
+
+}  // namespace setup

@@ -1,0 +1,97 @@
+#include "setup/dialogue.h"
+
+#include <cctype>
+#include <string>
+
+#include "platform/errors.h"
+#include "platform/numbers.h"
+#include "platform/pc.h"
+#include "setup/config.h"
+
+namespace setup {
+
+namespace {
+
+std::string askSound(platform::Pc& pc) {
+    platform::Console& con = pc.console();
+    con.locate(1, 1);
+    con.printLine("Sound Card?");
+    for (;;) {
+        const int key = std::toupper(pc.keyboard().waitKey().ascii);
+        if (key == 'Y' || key == 'N') return std::string(1, static_cast<char>(std::tolower(key)));
+    }
+}
+
+std::string askDirectory(platform::Pc& pc) {
+    platform::Console& con = pc.console();
+    con.locate(2, 1);
+    con.printLine("Please enter main directory files are in: ");
+    con.printLine("    Example: \"C:\\tavro\\\"");
+    con.locate(2, 43);
+    std::string directory = con.lineInput();
+    con.locate(4, 1);
+    return directory;
+}
+
+float askDelay(platform::Pc& pc) {
+    platform::Console& con = pc.console();
+    con.locate(4, 1);
+    con.printLine("Enter delay factor: ");
+    con.printLine("    1-9, 1 being no delay and 9 being a big one.");
+    for (;;) {
+        con.locate(4, 19);
+        const float delay = static_cast<float>(con.inputNumber());
+        if (delay >= 1 && delay <= 9) return delay;
+        con.locate(4, 19);
+        con.print(std::string(25, ' '));
+    }
+}
+
+void showSummary(platform::Pc& pc, const Config& config) {
+    platform::Console& con = pc.console();
+    con.locate(5, 79);
+    con.printLine();
+    con.printLine();
+    con.printLine("Sound:     " + config.sound);
+    con.printLine("Directory: " + config.directory);
+    con.printLine("Delay:    " + platform::printForm(config.delay));
+    con.print("Writing...");
+}
+
+// The folder typed is expected to end with a separator; its last character is dropped.
+void writeInto(platform::Pc& pc, const Config& config) {
+    const std::string& typed = config.directory;
+    pc.dos().chdir(typed.empty() ? std::string() : typed.substr(0, typed.size() - 1));
+    writeConfig(pc.dos(), config);
+}
+
+}  // namespace
+
+void runDialogue(platform::Pc& pc) {
+    platform::Console& con = pc.console();
+    con.cls();
+    Config config;
+    config.sound = askSound(pc);
+    bool retry = false;
+    for (;;) {
+        config.directory = askDirectory(pc);
+        if (!retry) config.delay = askDelay(pc);
+        try {
+            showSummary(pc, config);
+            writeInto(pc, config);
+            break;
+        } catch (const platform::BasicError&) {
+            // Every failure here is taken as a folder that cannot be used.
+            con.print("Directory invalid.  Please re-enter.");
+            retry = true;
+            con.locate(2, 1);
+        }
+    }
+    con.print("done." + std::string(52, ' '));
+    con.printLine();
+    con.printLine();
+    con.printLine();
+    con.printLine("Type \"Tavro\" to start.");
+}
+
+}  // namespace setup

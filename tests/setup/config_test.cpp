@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "../platform/test_pc.h"
+#include "setup/config.h"
+
+using namespace platform;
+using testing_pc::headlessOptions;
+using testing_pc::ScratchFolder;
+
+TEST(ConfigFile, WrittenByteForByte) {
+    struct Case { const char* sound; const char* directory; float delay; const char* text; };
+    const Case cases[] = {
+        {"y", "C:\\TAVRO\\", 5, "\"Zorvan\"\r\n\"y\"\r\n\"C:\\TAVRO\\\"\r\n5\r\n"},
+        {"n", "/home/me/tavro/", 2.5f, "\"Zorvan\"\r\n\"n\"\r\n\"/home/me/tavro/\"\r\n2.5\r\n"},
+        {"n", "C:\\A,B\\", 8.75f, "\"Zorvan\"\r\n\"n\"\r\n\"C:\\A,B\\\"\r\n8.75\r\n"},
+    };
+    for (const Case& c : cases) {
+        setup::Config config;
+        config.sound = c.sound;
+        config.directory = c.directory;
+        config.delay = c.delay;
+        EXPECT_EQ(setup::configText(config), c.text);
+    }
+}
+
+TEST(ConfigFile, ReadBackAsTheGameReadsIt) {
+    ScratchFolder folder;
+    Pc pc(headlessOptions());
+    pc.dos().chdir(folder.str());
+    setup::Config config;
+    config.sound = "y";
+    config.directory = "C:\\A,B\\";  // the comma stays inside the quotes
+    config.delay = 3.5f;
+    setup::writeConfig(pc.dos(), config);
+    const setup::Config back = setup::readConfig(pc.dos());
+    EXPECT_EQ(back.marker, "Zorvan");
+    EXPECT_EQ(back.sound, "y");
+    EXPECT_EQ(back.directory, "C:\\A,B\\");
+    EXPECT_EQ(back.delay, 3.5f);
+    EXPECT_FALSE(pc.dos().isOpen(1));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "tavro.cfg.new"));
+}
+
+TEST(ConfigFile, ShortOrMissingFilesRaiseThePlatformErrors) {
+    ScratchFolder folder;
+    Pc pc(headlessOptions());
+    pc.dos().chdir(folder.str());
+    const auto errorOf = [&] {
+        try {
+            setup::readConfig(pc.dos());
+        } catch (const BasicError& e) {
+            return e.code();
+        }
+        return 0;
+    };
+    EXPECT_EQ(errorOf(), 53);
+    folder.write("tavro.cfg", "\"Zorvan\"\r\n\"y\"\r\n\"C:\\\"\r\n");
+    EXPECT_EQ(errorOf(), 62);
+    EXPECT_FALSE(pc.dos().isOpen(1));  // closed after the failure too
+}
+
+TEST(ConfigFile, AFailedWriteKeepsTheWorkingConfiguration) {
+    ScratchFolder folder;
+    folder.write("tavro.cfg", "\"Zorvan\"\r\n\"n\"\r\n\"/old/\"\r\n5\r\n");
+    std::filesystem::create_directory(folder.path() / "tavro.cfg.new");  // the write cannot happen
+    Pc pc(headlessOptions());
+    pc.dos().chdir(folder.str());
+    setup::Config config;
+    config.sound = "y";
+    config.directory = "/new/";
+    config.delay = 4;
+    EXPECT_THROW(setup::writeConfig(pc.dos(), config), BasicError);
+    EXPECT_EQ(folder.read("tavro.cfg"), "\"Zorvan\"\r\n\"n\"\r\n\"/old/\"\r\n5\r\n");
+}

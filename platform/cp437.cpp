@@ -8,6 +8,7 @@ namespace {
 
 // What each code page 437 character shows. The control codes show as the graphic forms the PC
 // draws for them; 0 shows nothing, like a space. 255 is the no-break space.
+// clang-format off
 constexpr std::array<char32_t, 256> kUnicode = {
     // 0x00
     U' ', U'☺', U'☻', U'♥', U'♦', U'♣', U'♠', U'•', U'◘', U'○', U'◙', U'♂', U'♀', U'♪', U'♫', U'☼',
@@ -43,6 +44,7 @@ constexpr std::array<char32_t, 256> kUnicode = {
     U'≡', U'±', U'≥', U'≤', U'⌠', U'⌡', U'÷', U'≈', U'°', U'∙', U'·', U'√', U'ⁿ', U'²', U'■',
     U'\u00A0',
 };
+// clang-format on
 
 // Unicode characters that look the same as a code page 437 character but are not its usual
 // mapping: the Greek letters that the math signs stand for, and the Ohm sign.
@@ -78,7 +80,9 @@ void appendUtf8(std::string& out, char32_t c) {
 
 }  // namespace
 
-char32_t cp437ToUnicode(std::uint8_t ch) { return kUnicode[ch]; }
+char32_t cp437ToUnicode(std::uint8_t ch) {
+    return kUnicode[ch];
+}
 
 std::string cp437ToUtf8(std::string_view text) {
     std::string out;

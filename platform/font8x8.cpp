@@ -1,5 +1,6 @@
 #include "platform/font8x8.h"
 
+#include <cstddef>
 #include <string_view>
 
 namespace platform {
@@ -14,7 +15,7 @@ struct Glyph {
 
 // The design. Letters, digits and signs keep column 7 dark so that text set edge to edge stays
 // readable; capitals and digits stand on rows 0..6, lower case has its x-height on rows 2..6,
-// and row 7 is left to the descenders of g j p q y (and of the comma and the like). Stems are two
+// and row 7 is left to the descenders of g j p q y (and of , ; _). Stems are two
 // pixels wide and strokes across one row high, which balances once the text screen shows every
 // row twice. Lines and blocks run to the cell edges so that they join their neighbours: single
 // lines are columns 3-4 and row 3, double lines columns 1-2 and 5-6 and rows 2 and 4.
@@ -29,6 +30,8 @@ constexpr Glyph kGlyphs[] = {
      "........"
      "........"
      "........"},
+
+    // The graphic forms of the control codes.
     {0x01,  // ☺
      ".#####.."
      "#.....#."
@@ -68,7 +71,7 @@ constexpr Glyph kGlyphs[] = {
     {0x05,  // ♣
      "..###..."
      "..###..."
-     "#######."
+     "##.#.##."
      "#######."
      "##.#.##."
      "...#...."
@@ -80,7 +83,7 @@ constexpr Glyph kGlyphs[] = {
      ".#####.."
      "#######."
      "#######."
-     ".#.#.#.."
+     "##.#.##."
      "...#...."
      "..###..."},
     {0x07,  // •
@@ -308,6 +311,8 @@ constexpr Glyph kGlyphs[] = {
      "...#...."
      "........"
      "........"},
+
+    // ASCII.
     {0x20,  // space
      "........"
      "........"
@@ -544,22 +549,22 @@ constexpr Glyph kGlyphs[] = {
      "........"},
     {0x3A,  // :
      "........"
-     "..##...."
-     "..##...."
      "........"
      "..##...."
      "..##...."
      "........"
+     "..##...."
+     "..##...."
      "........"},
     {0x3B,  // ;
      "........"
+     "........"
      "..##...."
      "..##...."
      "........"
      "..##...."
      "..##...."
-     ".##....."
-     "........"},
+     ".##....."},
     {0x3C,  // <
      "...##..."
      "..##...."
@@ -1163,6 +1168,8 @@ constexpr Glyph kGlyphs[] = {
      "........"
      "........"
      "........"},
+
+    // The house.
     {0x7F,  // ⌂
      "........"
      "...#...."
@@ -1172,6 +1179,9 @@ constexpr Glyph kGlyphs[] = {
      "#.....#."
      "#######."
      "........"},
+
+    // Accented letters and other Latin signs. Lower case accents sit on row 0;
+    // capitals with an accent are shortened to rows 2..6 to make room for it.
     {0x80,  // Ç
      ".####..."
      "##..##.."
@@ -1604,6 +1614,8 @@ constexpr Glyph kGlyphs[] = {
      ".##.##.."
      "##.##..."
      "........"},
+
+    // Shades, lines and blocks.
     {0xB0,  // ░
      "#...#..."
      "..#...#."
@@ -2036,6 +2048,8 @@ constexpr Glyph kGlyphs[] = {
      "........"
      "........"
      "........"},
+
+    // Greek letters and mathematical signs.
     {0xE0,  // α
      "........"
      "........"
@@ -2355,6 +2369,8 @@ constexpr Table kFont = compile();
 
 }  // namespace
 
-const std::array<std::uint8_t, 256 * 8>& font8x8() { return kFont; }
+const std::array<std::uint8_t, 256 * 8>& font8x8() {
+    return kFont;
+}
 
 }  // namespace platform

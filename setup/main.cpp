@@ -30,7 +30,8 @@ std::string screenText(platform::Pc& pc) {
 }  // namespace
 
 int main() {
-    const platform::PcOptions options = platform::optionsFromEnvironment("setup", platform::VideoKind::Terminal);
+    platform::PcOptions options = platform::optionsFromEnvironment("setup", platform::VideoKind::Terminal);
+    options.audio.kind = platform::AudioKind::None;  // setup plays no music
     std::string finalScreen;
     int status = 0;
     try {

@@ -27,7 +27,8 @@ constexpr std::array<std::uint8_t, 128> makeScanTable() {
     std::array<std::uint8_t, 128> table{};
     for (const Row& row : rows) {
         for (std::size_t i = 0; i < row.keys.size(); ++i) {
-            table[static_cast<unsigned char>(row.keys[i])] = static_cast<std::uint8_t>(row.first + i);
+            table[static_cast<unsigned char>(row.keys[i])] =
+                static_cast<std::uint8_t>(row.first + i);
         }
     }
     return table;
@@ -85,27 +86,47 @@ BiosKey navKey(const NavKey& key, int modifiers) {
 // The keys of a final byte that needs no number: arrows, Home, End, F1..F4.
 std::optional<BiosKey> letterKey(unsigned char final, int modifiers) {
     switch (final) {
-        case 'A': return navKey(navUp, modifiers);
-        case 'B': return navKey(navDown, modifiers);
-        case 'C': return navKey(navRight, modifiers);
-        case 'D': return navKey(navLeft, modifiers);
-        case 'H': return navKey(navHome, modifiers);
-        case 'F': return navKey(navEnd, modifiers);
-        case 'P': case 'Q': case 'R': case 'S': return functionKey(final - 'P' + 1, modifiers);
-        default: return std::nullopt;
+        case 'A':
+            return navKey(navUp, modifiers);
+        case 'B':
+            return navKey(navDown, modifiers);
+        case 'C':
+            return navKey(navRight, modifiers);
+        case 'D':
+            return navKey(navLeft, modifiers);
+        case 'H':
+            return navKey(navHome, modifiers);
+        case 'F':
+            return navKey(navEnd, modifiers);
+        case 'P':
+        case 'Q':
+        case 'R':
+        case 'S':
+            return functionKey(final - 'P' + 1, modifiers);
+        default:
+            return std::nullopt;
     }
 }
 
 // VT220-style "ESC [ n ~" keys.
 std::optional<BiosKey> tildeKey(int number, int modifiers) {
     switch (number) {
-        case 1: case 7: return navKey(navHome, modifiers);
-        case 2: return navKey(navIns, modifiers);
-        case 3: return navKey(navDel, modifiers);
-        case 4: case 8: return navKey(navEnd, modifiers);
-        case 5: return navKey(navPgUp, modifiers);
-        case 6: return navKey(navPgDn, modifiers);
-        default: break;
+        case 1:
+        case 7:
+            return navKey(navHome, modifiers);
+        case 2:
+            return navKey(navIns, modifiers);
+        case 3:
+            return navKey(navDel, modifiers);
+        case 4:
+        case 8:
+            return navKey(navEnd, modifiers);
+        case 5:
+            return navKey(navPgUp, modifiers);
+        case 6:
+            return navKey(navPgDn, modifiers);
+        default:
+            break;
     }
     if (number >= 11 && number <= 15) return functionKey(number - 10, modifiers);
     if (number >= 17 && number <= 21) return functionKey(number - 11, modifiers);
@@ -146,7 +167,9 @@ struct Step {
     std::optional<BiosKey> key;
 };
 
-bool isFinal(unsigned char c) { return c >= 0x40 && c <= 0x7E; }
+bool isFinal(unsigned char c) {
+    return c >= 0x40 && c <= 0x7E;
+}
 
 // Longest sequence we wait for; anything longer is noise and dropped.
 constexpr std::size_t maxSequence = 32;
@@ -227,16 +250,28 @@ Step decodeOne(std::string_view s) {
 
 std::optional<BiosKey> keyForByte(unsigned char byte) {
     switch (byte) {
-        case '\r': case '\n': return enterKey;
-        case 0x7F: case 0x08: return BiosKey{8, 0x0E};
-        case '\t': return BiosKey{9, 0x0F};
-        case esc: return escKey;
-        case 0x00: return BiosKey{0, 0x03};  // Ctrl+@ (Ctrl+2)
-        case 0x1C: return BiosKey{0x1C, 0x2B};  // Ctrl+backslash
-        case 0x1D: return BiosKey{0x1D, 0x1B};  // Ctrl+]
-        case 0x1E: return BiosKey{0x1E, 0x07};  // Ctrl+^ (Ctrl+6)
-        case 0x1F: return BiosKey{0x1F, 0x0C};  // Ctrl+_ (Ctrl+-)
-        default: break;
+        case '\r':
+        case '\n':
+            return enterKey;
+        case 0x7F:
+        case 0x08:
+            return BiosKey{8, 0x0E};
+        case '\t':
+            return BiosKey{9, 0x0F};
+        case esc:
+            return escKey;
+        case 0x00:
+            return BiosKey{0, 0x03};  // Ctrl+@ (Ctrl+2)
+        case 0x1C:
+            return BiosKey{0x1C, 0x2B};  // Ctrl+backslash
+        case 0x1D:
+            return BiosKey{0x1D, 0x1B};  // Ctrl+]
+        case 0x1E:
+            return BiosKey{0x1E, 0x07};  // Ctrl+^ (Ctrl+6)
+        case 0x1F:
+            return BiosKey{0x1F, 0x0C};  // Ctrl+_ (Ctrl+-)
+        default:
+            break;
     }
     if (byte >= 1 && byte <= 26) return BiosKey{byte, scanOf['a' + byte - 1]};
     if (byte >= 0x20 && byte < 0x7F) return BiosKey{byte, scanOf[byte]};

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -40,10 +42,15 @@ struct TerminalState {
     int outFd = STDOUT_FILENO;
     termios saved{};
     termios raw{};
-    volatile std::sig_atomic_t active = 0;     // raw mode and the alternate screen are on
-    volatile std::sig_atomic_t stopped = 0;    // given back for a stop (Ctrl+Z)
-    volatile std::sig_atomic_t redraw = 0;     // the screen must be drawn again
-    volatile std::sig_atomic_t owned = 0;      // a backend exists
+    volatile std::sig_atomic_t active = 0;   // raw mode and the alternate screen are on
+    volatile std::sig_atomic_t stopped = 0;  // given back for a stop (Ctrl+Z)
+    volatile std::sig_atomic_t redraw = 0;   // the screen must be drawn again
+    volatile std::sig_atomic_t owned = 0;    // a backend exists
+    // While we own the screen, what goes to standard error (when that is the same terminal)
+    // is kept in `stderrLog` and shown once the terminal is given back, so it is neither lost
+    // with the alternate screen nor scribbled over our drawing.
+    int stderrTerminal = -1;
+    int stderrLog = -1;
 };
 TerminalState state;
 
@@ -62,10 +69,22 @@ void writeRaw(int fd, const char* data, std::size_t size) {
     }
 }
 
-// Async-signal-safe: only tcsetattr and write.
+void showStderrLog() {
+    char buffer[512];
+    ::lseek(state.stderrLog, 0, SEEK_SET);
+    ssize_t n;
+    while ((n = ::read(state.stderrLog, buffer, sizeof buffer)) > 0) {
+        writeRaw(STDERR_FILENO, buffer, static_cast<std::size_t>(n));
+    }
+    [[maybe_unused]] int truncated = ::ftruncate(state.stderrLog, 0);
+    ::lseek(state.stderrLog, 0, SEEK_SET);
+}
+
+// These two run in signal handlers too, so they use only async-signal-safe calls.
 void enterTerminal() {
     ::tcsetattr(state.inFd, TCSANOW, &state.raw);
     writeRaw(state.outFd, enterSequence, sizeof enterSequence - 1);
+    if (state.stderrLog >= 0) ::dup2(state.stderrLog, STDERR_FILENO);
     state.active = 1;
 }
 
@@ -74,6 +93,36 @@ void leaveTerminal() {
     state.active = 0;
     writeRaw(state.outFd, leaveSequence, sizeof leaveSequence - 1);
     ::tcsetattr(state.inFd, TCSANOW, &state.saved);
+    if (state.stderrLog >= 0) {
+        ::dup2(state.stderrTerminal, STDERR_FILENO);
+        showStderrLog();
+    }
+}
+
+// Whether standard error goes to the terminal standard output draws on.
+bool stderrIsTheScreen() {
+    struct stat out {};
+    struct stat err {};
+    return ::fstat(STDOUT_FILENO, &out) == 0 && ::fstat(STDERR_FILENO, &err) == 0 &&
+           S_ISCHR(err.st_mode) && out.st_rdev == err.st_rdev;
+}
+
+void captureStderr() {
+    if (!stderrIsTheScreen()) return;
+    state.stderrTerminal = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    state.stderrLog = ::memfd_create("tavro-stderr", MFD_CLOEXEC);
+    if (state.stderrTerminal < 0 || state.stderrLog < 0) {
+        if (state.stderrTerminal >= 0) ::close(state.stderrTerminal);
+        if (state.stderrLog >= 0) ::close(state.stderrLog);
+        state.stderrTerminal = state.stderrLog = -1;
+    }
+}
+
+void releaseStderr() {
+    int terminal = state.stderrTerminal, log = state.stderrLog;
+    state.stderrTerminal = state.stderrLog = -1;
+    if (terminal >= 0) ::close(terminal);
+    if (log >= 0) ::close(log);
 }
 
 void onFatalSignal(int signal) {
@@ -126,9 +175,14 @@ void onContinue(int) {
     errno = saved;
 }
 
-void onResize(int) { state.redraw = 1; }
+void onResize(int) {
+    state.redraw = 1;
+}
 
-void leaveAtExit() { leaveTerminal(); }
+void leaveAtExit() {
+    std::fflush(stderr);
+    leaveTerminal();
+}
 
 termios rawMode(termios mode) {
     // Bytes as typed: no echo, no line editing, no CR/LF translation, no Ctrl+S/Ctrl+Q flow
@@ -182,13 +236,17 @@ public:
         static const bool registered = std::atexit(leaveAtExit) == 0;
         (void)registered;
         std::fflush(stdout);
+        std::fflush(stderr);
+        captureStderr();
         enterTerminal();
         updateSize();
     }
 
     ~TerminalBackend() override {
         std::fflush(stdout);
+        std::fflush(stderr);
         leaveTerminal();
+        releaseStderr();
         handlers_.reset();
         state.owned = 0;
     }
@@ -238,6 +296,7 @@ public:
 
     void suspend() override {
         std::fflush(stdout);
+        std::fflush(stderr);
         leaveTerminal();
     }
 

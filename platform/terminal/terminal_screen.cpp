@@ -14,7 +14,7 @@ using Rgb = std::uint32_t;
 // The colour table entries the 16 text colours come from (the EGA palette registers of the
 // BIOS text modes).
 constexpr std::array<int, 16> textColourEntries = {0,  1,  2,  3,  4,  5,  20, 7,
-                                                    56, 57, 58, 59, 60, 61, 62, 63};
+                                                   56, 57, 58, 59, 60, 61, 62, 63};
 
 // The BIOS text colours, for a screen without a colour table and for the 16-colour terminal.
 constexpr std::array<Rgb, 16> standardColours = {
@@ -27,7 +27,9 @@ std::uint8_t level8(std::uint8_t level6) {
     return static_cast<std::uint8_t>((level6 << 2) | (level6 >> 4));
 }
 
-Rgb rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return (Rgb{r} << 16) | (g << 8) | b; }
+Rgb rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    return (Rgb{r} << 16) | (g << 8) | b;
+}
 
 std::array<Rgb, 16> textPalette(const std::uint8_t* dac) {
     if (dac == nullptr) return standardColours;
@@ -58,7 +60,9 @@ int nearestStandard(Rgb colour) {
     return best;
 }
 
-void appendNumber(int value, std::string& out) { out += std::to_string(value); }
+void appendNumber(int value, std::string& out) {
+    out += std::to_string(value);
+}
 
 void appendUtf8(char32_t c, std::string& out) {
     if (c < 0x80) {
@@ -80,7 +84,9 @@ void appendUtf8(char32_t c, std::string& out) {
 
 // Latin-1, box drawing and block characters are one column wide everywhere; other symbols
 // are two columns in some locales, so the cursor is placed again after them.
-bool surelyNarrow(char32_t c) { return c < 0x100 || (c >= 0x2500 && c < 0x25A0); }
+bool surelyNarrow(char32_t c) {
+    return c < 0x100 || (c >= 0x2500 && c < 0x25A0);
+}
 
 constexpr std::string_view upperHalfBlock = "\u2580";
 
@@ -291,7 +297,8 @@ void TerminalScreen::drawPicture(const Picture& picture, std::string& out) {
         for (int x = 0; x < width; ++x) {
             Rgb upper = average(x, row * 2), lower = average(x, row * 2 + 1);
             std::uint64_t halves = (std::uint64_t{upper} << 32) | lower;
-            std::uint64_t& shown = halves_[static_cast<std::size_t>(top + row) * columns_ + left + x];
+            std::uint64_t& shown =
+                halves_[static_cast<std::size_t>(top + row) * columns_ + left + x];
             if (shown == halves) continue;
             shown = halves;
             moveTo(top + row, left + x, changes);

@@ -50,22 +50,75 @@ Bytes smf(int format, std::uint16_t division, const std::vector<Bytes>& tracks) 
 // With 441 ticks per quarter at the default 120 bpm, one tick is exactly 50 samples.
 constexpr std::uint16_t kPpq = 441;
 
-// Format 0: program, a chord in running status, a sysex and a text event (both skipped), the
-// chord released in running status at one quarter, End-of-Track at two quarters.
-Bytes format0Tune() {
-    return smf(0, kPpq,
-               {{0x00, 0xC0, 19,                          // program 19
-                 0x00, 0x90, 60, 100,                     // note on
-                 0x00, 64, 90,                            // running status
-                 0x00, 0xF0, 0x03, 0x7E, 0x09, 0xF7,      // sysex
-                 0x00, 0xFF, 0x01, 0x02, 'h', 'i',        // text
-                 0x83, 0x39, 0x80, 60, 0,                 // 441 ticks later: note off
-                 0x00, 64, 0,                             // running status
-                 0x83, 0x39, 0xFF, 0x2F, 0x00}});         // End-of-Track at 882
-}
-const std::vector<Event> kFormat0Events = {
-    {0, 0xC0, 19, 0}, {0, 0x90, 60, 100}, {0, 0x90, 64, 90}, {22050, 0x80, 60, 0},
-    {22050, 0x80, 64, 0}};
+// Track bodies, one event a line: delta time, then the event.
+// clang-format off
+
+// Program, a chord in running status, a sysex and a text event (both skipped), the chord
+// released in running status one quarter later, End-of-Track at two quarters.
+const Bytes kFormat0Track = {
+    0x00, 0xC0, 19,                      // program 19
+    0x00, 0x90, 60, 100,                 // note on
+    0x00, 64, 90,                        // running status
+    0x00, 0xF0, 0x03, 0x7E, 0x09, 0xF7,  // sysex
+    0x00, 0xFF, 0x01, 0x02, 'h', 'i',    // text
+    0x83, 0x39, 0x80, 60, 0,             // 441 ticks later: note off
+    0x00, 64, 0,                         // running status
+    0x83, 0x39, 0xFF, 0x2F, 0x00,        // End-of-Track at 882
+};
+
+// A tempo map of 120 bpm, then 240 bpm from tick 441 (a tick is 25 samples from there on),
+// and two tracks playing over it; the tempo track ends first, track 2 last.
+const Bytes kTempoTrack = {
+    0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,        // 500000 us per quarter
+    0x83, 0x39, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90,  // tick 441: 250000
+    0x00, 0xFF, 0x2F, 0x00,
+};
+const Bytes kTempoNotes = {
+    0x00, 0x91, 48, 80,        // tick 0
+    0x83, 0x39, 0x81, 48, 0,   // tick 441
+    0x81, 0x5D, 0x91, 50, 80,  // tick 662
+    0x38, 0xFF, 0x2F, 0x00,    // ends at tick 718
+};
+const Bytes kTempoVolume = {
+    0x83, 0x38, 0xB2, 7, 100,      // tick 440
+    0x86, 0x72, 0xFF, 0x2F, 0x00,  // ends at tick 1322
+};
+
+// For 25 frames of 40 ticks a second: 1000 ticks a second whatever the tempo.
+const Bytes kSmpteTrack = {
+    0x00, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90,  // ignored
+    0x83, 0x74, 0x90, 60, 1,                   // tick 500
+    0x83, 0x74, 0xFF, 0x2F, 0x00,              // tick 1000
+};
+
+// A note released exactly on End-of-Track, and one never released.
+const Bytes kSeamTrack = {
+    0x00, 0x90, 60, 100,
+    0x00, 0x91, 40, 70,
+    0x86, 0x72, 0x80, 60, 0,  // tick 882
+    0x00, 0xFF, 0x2F, 0x00,
+};
+
+// A sustained organ chord looping every second, released exactly on the seam and struck
+// again there, so any pause at the seam is heard as one.
+const Bytes kSustainedTrack = {
+    0x00, 0xC0, 19,                      // organ
+    0x00, 0x90, 60, 70,
+    0x00, 64, 70,
+    0x00, 67, 70,
+    0x86, 0x72, 0x80, 60, 0,             // one second
+    0x00, 64, 0,
+    0x00, 67, 0,
+    0x00, 0xFF, 0x2F, 0x00,
+};
+
+// clang-format on
+
+const std::vector<Event> kFormat0Events = {{0, 0xC0, 19, 0},
+                                           {0, 0x90, 60, 100},
+                                           {0, 0x90, 64, 90},
+                                           {22050, 0x80, 60, 0},
+                                           {22050, 0x80, 64, 0}};
 constexpr std::int64_t kFormat0Loop = 44100;
 
 // Every event of `frames` samples from the current position, with absolute sample times.
@@ -84,25 +137,13 @@ std::vector<Event> play(midi::Sequencer& sequencer, std::int64_t frames) {
 // Reading.
 
 TEST(MidiReader, Format0WithRunningStatusAndSkippedEvents) {
-    const midi::Tune tune = midi::parseSmf(format0Tune(), kRate);
+    const midi::Tune tune = midi::parseSmf(smf(0, kPpq, {kFormat0Track}), kRate);
     EXPECT_EQ(tune.events, kFormat0Events);
     EXPECT_EQ(tune.loopSamples, kFormat0Loop);
 }
 
 TEST(MidiReader, TempoMapAppliesAcrossTracksAndLatestEndIsTheLoop) {
-    // Track 0 holds the tempo map: 120 bpm, then 240 bpm from tick 441 (a tick is 25 samples
-    // from there on). It ends first; the latest End-of-Track is track 2's.
-    const Bytes image =
-        smf(1, kPpq,
-            {{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,         // 500000 us per quarter
-              0x83, 0x39, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90,   // tick 441: 250000
-              0x00, 0xFF, 0x2F, 0x00},
-             {0x00, 0x91, 48, 80,                                // tick 0
-              0x83, 0x39, 0x81, 48, 0,                           // tick 441
-              0x81, 0x5D, 0x91, 50, 80,                          // tick 662
-              0x38, 0xFF, 0x2F, 0x00},                           // ends at tick 718
-             {0x83, 0x38, 0xB2, 7, 100,                          // tick 440
-              0x86, 0x72, 0xFF, 0x2F, 0x00}});                   // ends at tick 1322
+    const Bytes image = smf(1, kPpq, {kTempoTrack, kTempoNotes, kTempoVolume});
     const midi::Tune tune = midi::parseSmf(image, kRate);
     const std::vector<Event> expected = {{0, 0x91, 48, 80},
                                          {22000, 0xB2, 7, 100},
@@ -113,11 +154,7 @@ TEST(MidiReader, TempoMapAppliesAcrossTracksAndLatestEndIsTheLoop) {
 }
 
 TEST(MidiReader, SmpteDivisionCountsTicksPerSecond) {
-    // 25 frames of 40 ticks: 1000 ticks per second whatever the tempo.
-    const Bytes image = smf(0, 0xE728,
-                            {{0x00, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90,  // ignored here
-                              0x83, 0x74, 0x90, 60, 1,                   // tick 500
-                              0x83, 0x74, 0xFF, 0x2F, 0x00}});           // tick 1000
+    const Bytes image = smf(0, 0xE728, {kSmpteTrack});
     const midi::Tune tune = midi::parseSmf(image, kRate);
     EXPECT_EQ(tune.events, (std::vector<Event>{{22050, 0x90, 60, 1}}));
     EXPECT_EQ(tune.loopSamples, 44100);
@@ -140,12 +177,14 @@ TEST(MidiReader, MalformedImagesGiveNoEvents) {
         {"empty", {}},
         {"header tag only", {'M', 'T', 'h', 'd'}},
         {"not a MIDI file", Bytes(64, 0x55)},
-        {"header too short", [&] {
+        {"header too short",
+         [&] {
              Bytes b = chunk("MThd", {0, 0, 0, 1, 1});
              append(b, chunk("MTrk", track({})));
              return b;
          }()},
-        {"header longer than the file", [&] {
+        {"header longer than the file",
+         [&] {
              Bytes b = smf(0, kPpq, {track({})});
              b[7] = 0xFF;
              return b;
@@ -154,18 +193,21 @@ TEST(MidiReader, MalformedImagesGiveNoEvents) {
         {"division zero", smf(0, 0, {track({})})},
         {"SMPTE with no ticks per frame", smf(0, 0xE700, {track({})})},
         {"format 3", smf(3, kPpq, {track({})})},
-        {"fewer tracks than declared", [&] {
+        {"fewer tracks than declared",
+         [&] {
              Bytes b = smf(1, kPpq, {track({})});
              b[11] = 2;
              return b;
          }()},
-        {"track longer than the file", [&] {
+        {"track longer than the file",
+         [&] {
              Bytes b = smf(0, kPpq, {track({})});
              b[18] = b[19] = b[20] = b[21] = 0xFF;
              return b;
          }()},
         {"running status with no status", smf(0, kPpq, {{0x00, 60, 100, 0x00, 0xFF, 0x2F, 0}})},
-        {"running status after sysex", smf(0, kPpq, {track({0x00, 0xF0, 0x01, 0xF7, 0x00, 62, 1})})},
+        {"running status after sysex",
+         smf(0, kPpq, {track({0x00, 0xF0, 0x01, 0xF7, 0x00, 62, 1})})},
         {"status byte as data", smf(0, kPpq, {track({0x00, 0x90, 0x90, 100})})},
         {"delta of five bytes", smf(0, kPpq, {track({0x81, 0x81, 0x81, 0x81, 0x01, 0x80, 60, 0})})},
         {"meta longer than the track", smf(0, kPpq, {track({0x00, 0xFF, 0x01, 0x40, 'x'})})},
@@ -205,10 +247,11 @@ TEST(MidiReader, GarbageTrackBodiesAreReadWithinBounds) {
 // Sequencing.
 
 TEST(MidiSequencer, EachPassComesExactlyOneLoopLater) {
-    midi::Sequencer sequencer(midi::parseSmf(format0Tune(), kRate));
+    midi::Sequencer sequencer(midi::parseSmf(smf(0, kPpq, {kFormat0Track}), kRate));
     // Blocks of awkward sizes, one ending exactly on an event, one starting on the seam.
     std::vector<Event> heard;
-    for (std::int64_t frames : std::initializer_list<std::int64_t>{1, 22048, 1, 22050, 1000, 7, 21043, 44100, 3 * kFormat0Loop + 1}) {
+    for (std::int64_t frames : std::initializer_list<std::int64_t>{
+             1, 22048, 1, 22050, 1000, 7, 21043, 44100, 3 * kFormat0Loop + 1}) {
         append(heard, play(sequencer, frames));
     }
     std::vector<Event> expected;
@@ -222,16 +265,15 @@ TEST(MidiSequencer, EachPassComesExactlyOneLoopLater) {
 }
 
 TEST(MidiSequencer, HeldNotesRunAcrossTheSeamAndEndingNotesComeFirst) {
-    // A note released exactly on End-of-Track, and one never released: at the seam the
-    // release of pass 1 precedes the attacks of pass 2, and nothing else is sent.
-    midi::Sequencer sequencer(midi::parseSmf(
-        smf(0, kPpq, {{0x00, 0x90, 60, 100, 0x00, 0x91, 40, 70,  //
-                       0x86, 0x72, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00}}),
-        kRate));
+    // At the seam the release of pass 1 precedes the attacks of pass 2, and nothing else is
+    // sent: the held note just sounds on.
+    midi::Sequencer sequencer(midi::parseSmf(smf(0, kPpq, {kSeamTrack}), kRate));
     const std::vector<Event> heard = play(sequencer, 44100 + 1);
-    const std::vector<Event> expected = {
-        {0, 0x90, 60, 100}, {0, 0x91, 40, 70}, {44100, 0x80, 60, 0}, {44100, 0x90, 60, 100},
-        {44100, 0x91, 40, 70}};
+    const std::vector<Event> expected = {{0, 0x90, 60, 100},
+                                         {0, 0x91, 40, 70},
+                                         {44100, 0x80, 60, 0},
+                                         {44100, 0x90, 60, 100},
+                                         {44100, 0x91, 40, 70}};
     EXPECT_EQ(heard, expected);
 }
 
@@ -242,8 +284,7 @@ TEST(MidiSequencer, TunesWithNothingToPlayStaySilent) {
     };
     const std::vector<Case> cases = {
         {"no events", smf(0, kPpq, {{0x00, 0xFF, 0x2F, 0x00}})},
-        {"only meta events", smf(1, kPpq, {{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,  //
-                                            0x83, 0x39, 0xFF, 0x2F, 0x00}})},
+        {"only meta events", smf(1, kPpq, {kTempoTrack})},
         {"zero length", smf(0, kPpq, {{0x00, 0x90, 60, 100, 0x00, 0xFF, 0x2F, 0x00}})},
         {"empty track chunk", smf(0, kPpq, {{}})},
     };
@@ -266,7 +307,7 @@ protected:
 };
 
 TEST_F(MidiOutput, DriversThatCannotPlayAcceptEveryCall) {
-    const Bytes tune = format0Tune();
+    const Bytes tune = smf(0, kPpq, {kFormat0Track});
     for (const AudioOptions& options :
          {AudioOptions{AudioKind::None, "", ""},
           AudioOptions{AudioKind::Wav, "/nonexistent-folder/out.wav", ""}}) {
@@ -289,16 +330,6 @@ TEST_F(MidiOutput, RequestedSoundfontIsUsedWhenReadable) {
     const std::string fallback = findSoundfont(path);
     EXPECT_NE(fallback, path);
     EXPECT_TRUE(fallback.empty() || std::filesystem::is_regular_file(fallback));
-}
-
-// A sustained organ chord looping every second, released exactly on the seam and struck
-// again there, so any pause at the seam is heard as one.
-Bytes sustainedTune() {
-    return smf(0, kPpq,
-               {{0x00, 0xC0, 19,                                  // organ
-                 0x00, 0x90, 60, 70, 0x00, 64, 70, 0x00, 67, 70,  // chord
-                 0x86, 0x72, 0x80, 60, 0, 0x00, 64, 0, 0x00, 67, 0,
-                 0x00, 0xFF, 0x2F, 0x00}});                       // one second
 }
 
 std::vector<std::int16_t> readWavSamples(const std::string& path, std::uint32_t& rate,
@@ -338,17 +369,15 @@ TEST_F(MidiOutput, WavFollowsMachineTimeAndLoopsWithoutAGap) {
 
     auto driver = makeMidiDriver({AudioKind::Wav, wavPath_, soundfont});
     ASSERT_TRUE(driver->canPlay());
-    const Bytes tune = sustainedTune();
+    const Bytes tune = smf(0, kPpq, {kSustainedTrack});
     driver->take(tune);
     // Music starts half a second into the program and runs for three seconds, reported in
     // uneven steps.
-    const std::int64_t startNs = 500'000'000;
+    const std::int64_t startNs = 500'000'000, endNs = startNs + 3'000'000'000;
     driver->advanceTo(startNs);
     driver->start();
-    std::int64_t now = startNs;
-    for (int step = 0; now < startNs + 3'000'000'000; ++step) {
-        now = std::min<std::int64_t>(now + 7'000'003 + step % 5 * 1'000'000,
-                                     startNs + 3'000'000'000);
+    for (std::int64_t now = startNs, step = 0; now < endNs; ++step) {
+        now = std::min(now + 7'000'003 + step % 5 * 1'000'000, endNs);
         driver->advanceTo(now);
     }
     driver->shutdown();

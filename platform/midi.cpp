@@ -238,6 +238,9 @@ public:
         // The sound libraries under SDL report a missing device at length on stderr; our one
         // line below says it.
         StderrMuted muted;
+        // Ctrl+C stays the terminal's: SDL would otherwise turn it into a close request that
+        // a program which never pumps window events would not see.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
             muted.restore();
             std::fprintf(stderr, "tavro: no audio output (%s); music is off\n", SDL_GetError());

@@ -16,6 +16,7 @@ struct ScanPair {
 };
 
 // Set-1 scan codes by key position. The letters follow the US layout's positions.
+// clang-format off
 constexpr ScanPair scanTable[] = {
     {SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_1, 0x02}, {SDL_SCANCODE_2, 0x03},
     {SDL_SCANCODE_3, 0x04}, {SDL_SCANCODE_4, 0x05}, {SDL_SCANCODE_5, 0x06},
@@ -51,6 +52,7 @@ constexpr ScanPair scanTable[] = {
     {SDL_SCANCODE_END, 0x4F}, {SDL_SCANCODE_DOWN, 0x50}, {SDL_SCANCODE_PAGEDOWN, 0x51},
     {SDL_SCANCODE_INSERT, 0x52}, {SDL_SCANCODE_DELETE, 0x53},
 };
+// clang-format on
 
 // The cursor keys, their keypad twins (without Num Lock) and what Ctrl makes of them.
 struct NavKey {
@@ -78,6 +80,7 @@ struct UsKey {
     char shifted;
     SDL_Scancode key;
 };
+// clang-format off
 constexpr UsKey usTable[] = {
     {'1', '!', SDL_SCANCODE_1}, {'2', '@', SDL_SCANCODE_2}, {'3', '#', SDL_SCANCODE_3},
     {'4', '$', SDL_SCANCODE_4}, {'5', '%', SDL_SCANCODE_5}, {'6', '^', SDL_SCANCODE_6},
@@ -89,33 +92,47 @@ constexpr UsKey usTable[] = {
     {',', '<', SDL_SCANCODE_COMMA}, {'.', '>', SDL_SCANCODE_PERIOD},
     {'/', '?', SDL_SCANCODE_SLASH}, {' ', ' ', SDL_SCANCODE_SPACE},
 };
+// clang-format on
 
-bool isLetter(SDL_Scancode key) { return key >= SDL_SCANCODE_A && key <= SDL_SCANCODE_Z; }
-bool isDigit(SDL_Scancode key) { return key >= SDL_SCANCODE_1 && key <= SDL_SCANCODE_0; }
+bool isLetter(SDL_Scancode key) {
+    return key >= SDL_SCANCODE_A && key <= SDL_SCANCODE_Z;
+}
+bool isDigit(SDL_Scancode key) {
+    return key >= SDL_SCANCODE_1 && key <= SDL_SCANCODE_0;
+}
 
-char32_t lowerAscii(char32_t ch) { return ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch; }
+char32_t lowerAscii(char32_t ch) {
+    return ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch;
+}
 
-KeyAction keyAction(std::uint8_t ascii, std::uint8_t scan) { return {Kind::Key, {ascii, scan}}; }
+KeyAction keyAction(std::uint8_t ascii, std::uint8_t scan) {
+    return {Kind::Key, {ascii, scan}};
+}
 
 // Keys that have no character of their own, or whose character the BIOS makes itself.
-std::optional<BiosKey> specialKey(SDL_Scancode key, bool shift, bool ctrl, bool alt,
-                                  bool numLock) {
+std::optional<BiosKey> specialKey(SDL_Scancode key, bool shift, bool ctrl, bool alt, bool numLock) {
+    // Function keys have one code for each modifier, Alt first.
+    auto functionKey = [&](int plain, int shifted, int control, int alternate, int offset) {
+        const int scan = alt ? alternate : ctrl ? control : shift ? shifted : plain;
+        return BiosKey{0, static_cast<std::uint8_t>(scan + offset)};
+    };
     switch (key) {
         case SDL_SCANCODE_RETURN:
         case SDL_SCANCODE_KP_ENTER:
             return BiosKey{static_cast<std::uint8_t>(ctrl ? 10 : 13), 0x1C};
-        case SDL_SCANCODE_ESCAPE: return BiosKey{27, 0x01};
+        case SDL_SCANCODE_ESCAPE:
+            return BiosKey{27, 0x01};
         case SDL_SCANCODE_BACKSPACE:
             return BiosKey{static_cast<std::uint8_t>(ctrl ? 127 : 8), 0x0E};
-        case SDL_SCANCODE_TAB: return BiosKey{static_cast<std::uint8_t>(shift ? 0 : 9), 0x0F};
+        case SDL_SCANCODE_TAB:
+            return BiosKey{static_cast<std::uint8_t>(shift ? 0 : 9), 0x0F};
         case SDL_SCANCODE_F11:
-            return BiosKey{0, static_cast<std::uint8_t>(alt ? 0x8B : ctrl ? 0x89 : shift ? 0x87
-                                                                                   : 0x85)};
-        default: break;
+            return functionKey(0x85, 0x87, 0x89, 0x8B, 0);
+        default:
+            break;
     }
     if (key >= SDL_SCANCODE_F1 && key <= SDL_SCANCODE_F10) {
-        const int base = alt ? 0x68 : ctrl ? 0x5E : shift ? 0x54 : 0x3B;
-        return BiosKey{0, static_cast<std::uint8_t>(base + (key - SDL_SCANCODE_F1))};
+        return functionKey(0x3B, 0x54, 0x5E, 0x68, key - SDL_SCANCODE_F1);
     }
     for (const NavKey& nav : navTable) {
         if (key == nav.key || (key == nav.keypad && !numLock)) {
@@ -130,14 +147,22 @@ std::optional<BiosKey> controlKey(SDL_Keycode sym, SDL_Scancode key, std::uint8_
     if (sym >= 'a' && sym <= 'z') return BiosKey{static_cast<std::uint8_t>(sym - 'a' + 1), scan};
     if (isLetter(key)) return BiosKey{static_cast<std::uint8_t>(key - SDL_SCANCODE_A + 1), scan};
     switch (key) {
-        case SDL_SCANCODE_2: return BiosKey{0, 0x03};
-        case SDL_SCANCODE_6: return BiosKey{0x1E, scan};
-        case SDL_SCANCODE_MINUS: return BiosKey{0x1F, scan};
-        case SDL_SCANCODE_LEFTBRACKET: return BiosKey{0x1B, scan};
-        case SDL_SCANCODE_RIGHTBRACKET: return BiosKey{0x1D, scan};
-        case SDL_SCANCODE_BACKSLASH: return BiosKey{0x1C, scan};
-        case SDL_SCANCODE_SPACE: return BiosKey{0x20, scan};
-        default: return std::nullopt;
+        case SDL_SCANCODE_2:
+            return BiosKey{0, 0x03};
+        case SDL_SCANCODE_6:
+            return BiosKey{0x1E, scan};
+        case SDL_SCANCODE_MINUS:
+            return BiosKey{0x1F, scan};
+        case SDL_SCANCODE_LEFTBRACKET:
+            return BiosKey{0x1B, scan};
+        case SDL_SCANCODE_RIGHTBRACKET:
+            return BiosKey{0x1D, scan};
+        case SDL_SCANCODE_BACKSLASH:
+            return BiosKey{0x1C, scan};
+        case SDL_SCANCODE_SPACE:
+            return BiosKey{0x20, scan};
+        default:
+            return std::nullopt;
     }
 }
 
@@ -156,8 +181,11 @@ std::vector<char32_t> decodeUtf8(std::string_view text) {
     std::vector<char32_t> out;
     for (std::size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        const int length = lead < 0x80 ? 1 : lead >> 5 == 6 ? 2 : lead >> 4 == 14 ? 3
-                                                             : lead >> 3 == 30 ? 4 : 0;
+        const int length = lead < 0x80       ? 1
+                           : lead >> 5 == 6  ? 2
+                           : lead >> 4 == 14 ? 3
+                           : lead >> 3 == 30 ? 4
+                                             : 0;
         if (length == 0 || i + length > text.size()) {
             ++i;
             continue;
@@ -201,13 +229,20 @@ void KeyTranslator::take(const SDL_Event& event, std::vector<KeyAction>& out) {
             resolveAlt(out);
             keyDown(event.key.keysym, event.key.repeat != 0, out);
             break;
-        case SDL_KEYUP: resolveAlt(out); break;
-        case SDL_TEXTINPUT: text(event.text.text, out); break;
-        default: break;
+        case SDL_KEYUP:
+            resolveAlt(out);
+            break;
+        case SDL_TEXTINPUT:
+            text(event.text.text, out);
+            break;
+        default:
+            break;
     }
 }
 
-void KeyTranslator::finish(std::vector<KeyAction>& out) { resolveAlt(out); }
+void KeyTranslator::finish(std::vector<KeyAction>& out) {
+    resolveAlt(out);
+}
 
 void KeyTranslator::resolveAlt(std::vector<KeyAction>& out) {
     if (last_.pending != Pending::AltOrText) return;

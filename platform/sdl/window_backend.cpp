@@ -22,7 +22,33 @@ using sdl::WindowGeometry;
 constexpr int minimumWidth = 160;
 constexpr int minimumHeight = 120;
 
-bool drawsOffScreen();
+// Without a display SDL falls back to drivers that draw where nobody sees it; such a window
+// only counts when it was asked for by name (SDL_VIDEODRIVER).
+bool drawsOffScreen() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string_view name = driver ? driver : "";
+    return !SDL_getenv("SDL_VIDEODRIVER") && (name == "offscreen" || name == "dummy");
+}
+
+bool hasValue(const char* variable) {
+    const char* value = SDL_getenv(variable);
+    return value && *value;
+}
+
+bool startVideo() {
+    // A busy display server can refuse a connection for a moment; when there is a display
+    // to connect to, try a few more times before giving up.
+    const bool displayNamed = hasValue("DISPLAY") || hasValue("WAYLAND_DISPLAY");
+    for (int attempt = 0;; ++attempt) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            if (!drawsOffScreen()) return true;
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            SDL_ClearError();
+        }
+        if (!displayNamed || attempt == 3) return false;
+        SDL_Delay(50 << attempt);
+    }
+}
 
 class WindowBackend final : public Backend {
 public:
@@ -69,8 +95,8 @@ private:
     int sourceW_ = 0, sourceH_ = 0;
     SDL_Texture* scaled_ = nullptr;  // the picture enlarged by whole numbers
     int scaledW_ = 0, scaledH_ = 0;
-    Picture last_;                   // kept to show again after a reset or a child program
-    WindowGeometry windowed_;        // the window's place when it is not fullscreen
+    Picture last_;             // kept to show again after a reset or a child program
+    WindowGeometry windowed_;  // the window's place when it is not fullscreen
     bool suspended_ = false;
     sdl::KeyTranslator keys_;
     std::vector<KeyAction> actions_;
@@ -80,12 +106,8 @@ WindowBackend::WindowBackend(const BackendOptions& options) : title_(options.tit
     // Ctrl+C in the terminal should end the program at once rather than arrive as a close
     // request that a busy program might not look at.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) fail("no display to open a window on");
-    videoStarted_ = true;
-    if (drawsOffScreen()) {
-        SDL_ClearError();
-        fail("no display to open a window on");
-    }
+    videoStarted_ = startVideo();
+    if (!videoStarted_) fail("no display to open a window on");
 
     const WindowGeometry start = startGeometry(options);
     windowed_ = start;
@@ -104,14 +126,6 @@ WindowBackend::WindowBackend(const BackendOptions& options) : title_(options.tit
     createRenderer();
     SDL_StartTextInput();
     redraw();
-}
-
-// Without a display SDL falls back to drivers that draw where nobody sees it; such a window
-// only counts when it was asked for by name (SDL_VIDEODRIVER).
-bool drawsOffScreen() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const std::string_view name = driver ? driver : "";
-    return !SDL_getenv("SDL_VIDEODRIVER") && (name == "offscreen" || name == "dummy");
 }
 
 void WindowBackend::fail(const std::string& what) {
@@ -203,9 +217,9 @@ void WindowBackend::upload() {
     SDL_UpdateTexture(source_, nullptr, last_.rgb.data(), last_.width * 3);
 }
 
-// Sharp scaling: whole-number nearest-neighbour enlargement first, so pixels keep their
-// edges and every row the same height, then a smooth scale of what little is left to reach
-// the 4:3 rectangle.
+// Sharp scaling: a whole-number nearest-neighbour enlargement to just beyond the 4:3
+// rectangle, so pixels keep their edges, then a smooth reduction to the rectangle, so rows
+// come out evenly tall (2.4 rows each at 2x, not alternately 2 and 3).
 SDL_Texture* WindowBackend::prescaled(const Rect& dest) {
     if (renderTargets_) {
         const sdl::Factors f =
@@ -235,7 +249,8 @@ SDL_Texture* WindowBackend::prescaled(const Rect& dest) {
 void WindowBackend::draw() {
     int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-    const Rect dest = sdl::fitPicture(outW, outH, last_.width, last_.aspectHeight);
+    const int aspectHeight = last_.aspectHeight > 0 ? last_.aspectHeight : last_.height;
+    const Rect dest = sdl::fitPicture(outW, outH, last_.width, aspectHeight);
     SDL_Texture* shown = source_ && dest.w > 0 && dest.h > 0 ? prescaled(dest) : nullptr;
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -258,9 +273,8 @@ bool WindowBackend::capture(Picture& shown) {
     shown.height = h;
     shown.aspectHeight = h;
     shown.rgb.assign(static_cast<std::size_t>(w) * h * 3, 0);
-    const bool ok =
-        SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, shown.rgb.data(), w * 3) ==
-        0;
+    const bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24,
+                                         shown.rgb.data(), w * 3) == 0;
     SDL_RenderPresent(renderer_);
     return ok;
 }
@@ -292,7 +306,8 @@ void WindowBackend::pump(const SDL_Event* first, EventSink& sink) {
 // Returns true when the event asks to close the window (the caller reports that once).
 bool WindowBackend::handle(const SDL_Event& event, EventSink& sink) {
     switch (event.type) {
-        case SDL_QUIT: return true;
+        case SDL_QUIT:
+            return true;
         case SDL_WINDOWEVENT:
             return event.window.windowID == SDL_GetWindowID(window_) &&
                    handleWindowEvent(event.window);
@@ -310,13 +325,15 @@ bool WindowBackend::handle(const SDL_Event& event, EventSink& sink) {
             if (!suspended_) keys_.take(event, actions_);
             deliver(sink);
             return false;
-        default: return false;
+        default:
+            return false;
     }
 }
 
 bool WindowBackend::handleWindowEvent(const SDL_WindowEvent& event) {
     switch (event.event) {
-        case SDL_WINDOWEVENT_CLOSE: return true;
+        case SDL_WINDOWEVENT_CLOSE:
+            return true;
         case SDL_WINDOWEVENT_MOVED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             noteWindowed();
@@ -326,7 +343,8 @@ bool WindowBackend::handleWindowEvent(const SDL_WindowEvent& event) {
         case SDL_WINDOWEVENT_RESTORED:
             if (!suspended_) redraw();
             return false;
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -337,9 +355,15 @@ void WindowBackend::deliver(EventSink& sink) {
     actions.swap(actions_);
     for (const KeyAction& action : actions) {
         switch (action.kind) {
-            case KeyAction::Kind::Key: sink.keyPressed(action.key); break;
-            case KeyAction::Kind::Screenshot: sink.screenshotRequested(); break;
-            case KeyAction::Kind::ToggleFullscreen: toggleFullscreen(); break;
+            case KeyAction::Kind::Key:
+                sink.keyPressed(action.key);
+                break;
+            case KeyAction::Kind::Screenshot:
+                sink.screenshotRequested();
+                break;
+            case KeyAction::Kind::ToggleFullscreen:
+                toggleFullscreen();
+                break;
         }
     }
 }

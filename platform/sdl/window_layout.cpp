@@ -47,10 +47,10 @@ Rect fitPicture(int outW, int outH, int width, int aspectHeight) {
     return {(outW - w) / 2, (outH - h) / 2, w, h};
 }
 
-Factors prescaleFactors(const Rect& dest, int width, int height, int maxTextureW,
-                        int maxTextureH) {
+Factors prescaleFactors(const Rect& dest, int width, int height, int maxTextureW, int maxTextureH) {
     if (width <= 0 || height <= 0) return {};
-    Factors f{std::max(1, dest.w / width), std::max(1, dest.h / height)};
+    Factors f{std::max(1, (dest.w + width - 1) / width),
+              std::max(1, (dest.h + height - 1) / height)};
     if (maxTextureW > 0) f.x = std::clamp(maxTextureW / width, 1, f.x);
     if (maxTextureH > 0) f.y = std::clamp(maxTextureH / height, 1, f.y);
     return f;

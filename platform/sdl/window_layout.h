@@ -33,8 +33,9 @@ std::optional<WindowGeometry> parseGeometry(std::string_view text);
 Rect fitPicture(int outW, int outH, int width, int aspectHeight);
 
 // Whole-number factors by which a width x height picture is first enlarged with nearest
-// neighbour before the smooth scale to `dest`: as large as fits inside `dest` (at least 1),
-// and no larger than the renderer's texture limit (0: no limit).
+// neighbour before the smooth scale to `dest`: the smallest that cover `dest` (at least 1),
+// so the smooth scale only ever shrinks a little and blurs no more than a pixel's edge; no
+// larger than the renderer's texture limit (0: no limit).
 struct Factors {
     int x = 1;
     int y = 1;

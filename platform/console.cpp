@@ -19,6 +19,9 @@ int Console::rows() const { return pc_.video().mode() == 0x12 ? 30 : Video::text
 
 void Console::modeChanged() {
     row_ = column_ = 0;
+    // The graphics screen writes in white by default, the text screen in light grey.
+    fg_ = pc_.video().mode() == 0x13 ? 15 : 7;
+    bg_ = 0;
     syncCursor();
 }
 

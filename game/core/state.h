@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,11 @@ struct GameState {
     // Dialogue and scenes.
     float PICNUM = 0;
     float ATALK = 0, HTALK = 0, JTALK = 0, NTALK = 0, PTALK = 0;
+
+    // Glyph and portrait files kept once read, so that typing does not reopen them for every
+    // character: what the load left in the file's buffer, by folder and upper-cased
+    // file name. A file is still read (and its errors raised) the first time it is needed.
+    std::map<std::string, std::vector<std::uint8_t>> imageCache;
 
     // The music block the driver plays from (never freed).
     std::vector<std::int16_t> MIDI;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/midi.h"
 #include "platform/midi_sequencer.h"
 
@@ -303,7 +305,7 @@ TEST(MidiSequencer, TunesWithNothingToPlayStaySilent) {
 class MidiOutput : public ::testing::Test {
 protected:
     void TearDown() override { std::filesystem::remove(wavPath_); }
-    std::string wavPath_ = ::testing::TempDir() + "midi_test.wav";
+    std::string wavPath_ = ::testing::TempDir() + "midi_test_" + std::to_string(::getpid()) + ".wav";
 };
 
 TEST_F(MidiOutput, DriversThatCannotPlayAcceptEveryCall) {

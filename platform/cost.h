@@ -20,6 +20,10 @@ inline constexpr std::int64_t itemReadNs = 100'000;
 // One keyboard poll that does not wait (INKEY$). The game's main loop counts its passes to
 // time the resting character's idle pictures, so this sets their pace.
 inline constexpr std::int64_t keyPollNs = 800'000;
+// Drawing one square of the map: its tile's put and the renderer's own work around it. A
+// window of 176 squares takes about 9 ms, so a walking frame lasts about 35 ms and a key
+// pressed while the map is drawn (Esc ends the game then) has a real chance of being seen.
+inline constexpr std::int64_t mapSquareNs = 50'000;
 // One CRTC register access (ports 3D4h/3D5h).
 inline constexpr std::int64_t crtcPortNs = 2'000;
 

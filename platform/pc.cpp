@@ -87,7 +87,12 @@ void Pc::service() {
         ~Leave() { flag = false; }
     } leave{inService_};
     const std::int64_t host = hostNowNs();
-    backend_->pollEvents(*this);
+    // Host events are fetched at most once a millisecond: the PC is entered far more often
+    // (every colour-table port access).
+    if (host - lastEventsNs_ >= 1'000'000) {
+        lastEventsNs_ = host;
+        backend_->pollEvents(*this);
+    }
     runDueScript();
     feedPendingKeys();
     midi_->advanceTo(clock_.nowNs());
@@ -110,6 +115,8 @@ void Pc::presentNow() {
     lastPresentNs_ = hostNowNs();
     if (!backend_->interactive()) return;
     backend_->present(render(true), textScreen());
+    // A present may wait for the display's refresh; the next one is due a period after it.
+    lastPresentNs_ = hostNowNs();
 }
 
 void Pc::runDueScript() {

@@ -92,6 +92,9 @@ public:
     bool keyWaiting();
     // Reads a key without waiting (removes it), or nothing. Charges a keyboard poll.
     std::optional<BiosKey> poll();
+    // Reads a key without waiting and without charging a poll (for a loop whose own cost
+    // already stands for its keyboard checks).
+    std::optional<BiosKey> read() { return take(); }
     // INKEY$: "" when no key waits, one character, or a zero byte and the scan code.
     std::string inkey();
     // Waits for a key and reads it (INT 16h AH=00h).
@@ -261,6 +264,7 @@ private:
     bool closePending_ = false;
     bool inService_ = false;
     std::int64_t lastPresentNs_ = -1'000'000'000;
+    std::int64_t lastEventsNs_ = -1'000'000'000;
     std::int64_t lastScriptNs_ = 0;
     std::string shotsDir_;
 };

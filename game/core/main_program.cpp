@@ -10,6 +10,7 @@
 #include "game/interaction/loading_screen.h"
 #include "game/interaction/menu.h"
 #include "game/interaction/music.h"
+#include "game/interaction/scene_scripts.h"
 #include "game/interaction/spacebar.h"
 #include "game/interaction/textbox.h"
 #include "game/palette/effects.h"
@@ -69,10 +70,7 @@ void firstScene(GameState& state) {
     const std::int32_t length = BYTESREQUIRED(pc, "rumbo.MID");
     state.MIDI.assign(static_cast<std::size_t>(platform::checkInt16(length / 2)) + 1, 0);
     LOADANDPLAYMIDI(state, "rumbo.MID", state.MIDI);
-    TEXTBOX(state,
-            "Before you start, you should know that'space' is the action button and 'esc'quits.  talk to me to "
-            "get started.    try sleeping or the fireplace. ",
-            "zorvan", "", "");
+    TEXTBOX(state, scenes::greeting.TEXT, scenes::greeting.PIC, scenes::greeting.COPY, scenes::greeting.PAWS);
     state.LOC = "house_n";
     state.PRESENT = "y";
     state.NX = 7;

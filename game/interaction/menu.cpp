@@ -121,13 +121,27 @@ void MENU(GameState& state) {
         const platform::BiosKey key = state.pc.keyboard().waitKey();
         const int c = key.ascii == 0 ? 0 : std::toupper(key.ascii);
         switch (c) {
-            case 'W': menu.tint("gray"); break;
-            case 'P': menu.tint("purple"); break;
-            case 'Y': menu.tint("yellow"); break;
-            case 'R': menu.tint("red"); break;
-            case 'G': menu.tint("green"); break;
-            case 'B': menu.tint("blue"); break;
-            case 'X': LOADPAL(state.pc, state.DIRECTORY + "tavro.pal"); break;
+            case 'W':
+                menu.tint("gray");
+                break;
+            case 'P':
+                menu.tint("purple");
+                break;
+            case 'Y':
+                menu.tint("yellow");
+                break;
+            case 'R':
+                menu.tint("red");
+                break;
+            case 'G':
+                menu.tint("green");
+                break;
+            case 'B':
+                menu.tint("blue");
+                break;
+            case 'X':
+                LOADPAL(state.pc, state.DIRECTORY + "tavro.pal");
+                break;
             case ' ':
             case 13:
                 menu.press();
@@ -150,7 +164,8 @@ void MENU(GameState& state) {
                     menu.drawPointers(false);
                 }
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 }

@@ -18,7 +18,8 @@ void LOADANDPLAYMIDI(GameState& state, std::string_view FILENAME, std::vector<st
     // Load: as much of the file as the block holds, at most 65535 bytes.
     auto* block = reinterpret_cast<std::uint8_t*>(MIDI.data());
     const std::size_t room = MIDI.size() * sizeof(std::int16_t);
-    const std::size_t wanted = std::min<std::size_t>({static_cast<std::size_t>(length), room, musicFileLimit});
+    const std::size_t wanted =
+        std::min<std::size_t>({static_cast<std::size_t>(length), room, musicFileLimit});
     const int number = pc.dos().freeFile();
     std::size_t got = 0;
     try {

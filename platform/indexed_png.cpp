@@ -1,0 +1,134 @@
+#include "platform/indexed_png.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+// libpng reports errors through a callback that must not return; the message is kept and the
+// call unwinds to its setjmp.
+void onError(png_structp png, png_const_charp message) {
+    auto* error = static_cast<std::string*>(png_get_error_ptr(png));
+    if (error) *error = message;
+    png_longjmp(png, 1);
+}
+
+void onWarning(png_structp, png_const_charp) {}
+
+struct File {
+    std::FILE* handle = nullptr;
+    ~File() {
+        if (handle) std::fclose(handle);
+    }
+};
+
+}  // namespace
+
+bool writeIndexedPng(const std::string& path, const IndexedPicture& picture, std::string& error) {
+    if (picture.width <= 0 || picture.height <= 0 || picture.colours < 1 || picture.colours > 256 ||
+        picture.pixels.size() != static_cast<std::size_t>(picture.width) * picture.height) {
+        error = "bad picture dimensions";
+        return false;
+    }
+    File file;
+    file.handle = std::fopen(path.c_str(), "wb");
+    if (!file.handle) {
+        error = std::strerror(errno);
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, onError, onWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_write_struct(&png, nullptr);
+        error = "out of memory";
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file.handle);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
+                 static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color colours[256];
+    for (int i = 0; i < picture.colours; ++i)
+        colours[i] = {picture.palette[i * 3], picture.palette[i * 3 + 1],
+                      picture.palette[i * 3 + 2]};
+    png_set_PLTE(png, info, colours, picture.colours);
+    png_write_info(png, info);
+    for (int y = 0; y < picture.height; ++y)
+        png_write_row(png, picture.pixels.data() + static_cast<std::size_t>(y) * picture.width);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    if (std::fclose(file.handle) != 0) {
+        file.handle = nullptr;
+        error = std::strerror(errno);
+        return false;
+    }
+    file.handle = nullptr;
+    return true;
+}
+
+bool readIndexedPng(const std::string& path, IndexedPicture& picture, std::string& error) {
+    File file;
+    file.handle = std::fopen(path.c_str(), "rb");
+    if (!file.handle) {
+        error = std::strerror(errno);
+        return false;
+    }
+    png_byte signature[8];
+    if (std::fread(signature, 1, 8, file.handle) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
+        error = "not a PNG file";
+        return false;
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, onError, onWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        error = "out of memory";
+        return false;
+    }
+    // After the jump only the caller's objects are touched, never locals changed since.
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_init_io(png, file.handle);
+    png_set_sig_bytes(png, 8);
+    png_read_info(png, info);
+    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        error = "not an indexed PNG";
+        return false;
+    }
+    png_set_packing(png);  // 1, 2 and 4 bits per pixel widened to one byte each
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    picture.width = static_cast<int>(png_get_image_width(png, info));
+    picture.height = static_cast<int>(png_get_image_height(png, info));
+    picture.palette.fill(0);
+    png_colorp colours = nullptr;
+    int count = 0;
+    png_get_PLTE(png, info, &colours, &count);
+    picture.colours = count;
+    for (int i = 0; i < count && i < 256; ++i) {
+        picture.palette[i * 3] = colours[i].red;
+        picture.palette[i * 3 + 1] = colours[i].green;
+        picture.palette[i * 3 + 2] = colours[i].blue;
+    }
+    picture.pixels.assign(static_cast<std::size_t>(picture.width) * picture.height, 0);
+    for (int pass = 0; pass < passes; ++pass)
+        for (int y = 0; y < picture.height; ++y)
+            png_read_row(png, picture.pixels.data() + static_cast<std::size_t>(y) * picture.width,
+                         nullptr);
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+}  // namespace platform

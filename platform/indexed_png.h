@@ -1,0 +1,26 @@
+// Indexed (palette) PNG files: pictures of colour-table indices with their colour table, for the
+// tools that turn animations into pictures and back.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct IndexedPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;         // one index per pixel, rows top to bottom
+    std::array<std::uint8_t, 768> palette{};  // 8-bit red, green, blue per entry
+    int colours = 256;                        // entries in the file's colour table
+};
+
+// Writes an 8-bit indexed PNG with `colours` palette entries; false with `error` set on failure.
+bool writeIndexedPng(const std::string& path, const IndexedPicture& picture, std::string& error);
+// Reads an indexed PNG of any bit depth into one index per pixel; entries the file's colour
+// table does not have are black. False with `error` set ("not an indexed PNG", ...) on failure.
+bool readIndexedPng(const std::string& path, IndexedPicture& picture, std::string& error);
+
+}  // namespace platform

@@ -1,0 +1,274 @@
+// The frame decoder: the chunk walk and one decoder per chunk type. Every read is checked
+// against the end of the frame's data and every write against the end of the picture; a chunk
+// that runs out of data, or writes that would leave the picture, are clipped and end the frame.
+#include <algorithm>
+#include <cstring>
+
+#include "player/flic/bytes.h"
+#include "player/flic/flic.h"
+
+namespace flic {
+
+void PaletteSink::writeLevel(std::uint8_t level) {
+    levels[index_ * 3 + component_] = level & 63;
+    if (++component_ == 3) {
+        component_ = 0;
+        ++index_;
+    }
+}
+
+namespace {
+
+constexpr std::size_t lineBytes = 320;
+constexpr int lines = 200;
+constexpr std::size_t chunkHeaderSize = 6;
+
+// A read cursor over the rest of the frame's data.
+struct Input {
+    const std::uint8_t* at;
+    const std::uint8_t* end;
+    std::size_t left() const { return static_cast<std::size_t>(end - at); }
+    bool has(std::size_t n) const { return left() >= n; }
+    std::uint8_t u8() { return *at++; }
+    std::uint16_t u16() {
+        const std::uint16_t v = bytes::get16(at);
+        at += 2;
+        return v;
+    }
+};
+
+// Bounded writes into the picture; false when the write was cut short at its end.
+struct Output {
+    std::uint8_t* pixels;
+    bool fill(std::size_t at, std::size_t n, std::uint8_t value) const {
+        if (n == 0) return true;
+        if (at >= pictureSize) return false;
+        const std::size_t room = std::min(n, pictureSize - at);
+        std::memset(pixels + at, value, room);
+        return room == n;
+    }
+    bool copy(std::size_t at, const std::uint8_t* from, std::size_t n) const {
+        if (n == 0) return true;
+        if (at >= pictureSize) return false;
+        const std::size_t room = std::min(n, pictureSize - at);
+        std::memcpy(pixels + at, from, room);
+        return room == n;
+    }
+    bool fillPairs(std::size_t at, std::size_t pairs, std::uint8_t left, std::uint8_t right) const {
+        if (pairs == 0) return true;
+        if (at >= pictureSize) return false;
+        const std::size_t n = std::min(pairs * 2, pictureSize - at);
+        for (std::size_t i = 0; i < n; ++i) pixels[at + i] = (i & 1) ? right : left;
+        return n == pairs * 2;
+    }
+};
+
+// Copies up to n bytes of the input: a copy cut short by the data or by the picture fails.
+bool copyFrom(Input& in, const Output& out, std::size_t at, std::size_t n) {
+    const std::size_t have = std::min(n, in.left());
+    const bool written = out.copy(at, in.at, have);
+    in.at += have;
+    return written && have == n;
+}
+
+// COLOR_256 (shift 2) and COLOR_64 (shift 0).
+bool decodeColours(Input in, ColourSink& sink, int shift) {
+    if (!in.has(2)) return false;
+    const unsigned packets = in.u16();
+    std::uint8_t index = 0;
+    for (unsigned p = 0; p < packets; ++p) {
+        if (!in.has(2)) return false;
+        index = static_cast<std::uint8_t>(index + in.u8());
+        unsigned count = in.u8();
+        if (count == 0) count = 256;
+        sink.setIndex(index);
+        for (unsigned level = 0; level < count * 3; ++level) {
+            if (!in.has(1)) return false;
+            sink.writeLevel(static_cast<std::uint8_t>(in.u8() >> shift));
+        }
+        index = static_cast<std::uint8_t>(index + count);
+    }
+    return true;
+}
+
+// BYTE_RUN: 200 lines, each by its packet count; n >= 0 repeats a byte, n < 0 copies -n bytes.
+bool decodeByteRun(Input in, const Output& out) {
+    for (int line = 0; line < lines; ++line) {
+        std::size_t at = line * lineBytes;
+        if (!in.has(1)) return false;
+        const unsigned packets = in.u8();
+        for (unsigned p = 0; p < packets; ++p) {
+            if (!in.has(1)) return false;
+            const int n = static_cast<std::int8_t>(in.u8());
+            if (n >= 0) {
+                if (!in.has(1) || !out.fill(at, n, in.u8())) return false;
+                at += n;
+            } else {
+                if (!copyFrom(in, out, at, -n)) return false;
+                at += -n;
+            }
+        }
+    }
+    return true;
+}
+
+// DELTA_FLI: first line, line count, then per line packets of a column skip and n: n >= 0
+// copies n bytes, n < 0 repeats a byte -n times.
+bool decodeDeltaFli(Input in, const Output& out) {
+    if (!in.has(4)) return false;
+    std::size_t lineStart = in.u16() * lineBytes;
+    const unsigned count = in.u16();
+    for (unsigned line = 0; line < count; ++line, lineStart += lineBytes) {
+        if (!in.has(1)) return false;
+        const unsigned packets = in.u8();
+        std::size_t at = lineStart;
+        for (unsigned p = 0; p < packets; ++p) {
+            if (!in.has(2)) return false;
+            at += in.u8();
+            const int n = static_cast<std::int8_t>(in.u8());
+            if (n >= 0) {
+                if (!copyFrom(in, out, at, n)) return false;
+                at += n;
+            } else {
+                if (!in.has(1) || !out.fill(at, -n, in.u8())) return false;
+                at += -n;
+            }
+        }
+    }
+    return true;
+}
+
+// DELTA_FLC: a line count, then per line words: every negative word skips -v lines, the first
+// other word is the packet count. Packets: a column skip and n: n >= 0 copies n words, n < 0
+// repeats one word -n times.
+bool decodeDeltaFlc(Input in, const Output& out) {
+    if (!in.has(2)) return false;
+    const unsigned count = in.u16();
+    std::size_t lineStart = 0;
+    for (unsigned line = 0; line < count; ++line, lineStart += lineBytes) {
+        int packets = 0;
+        for (;;) {
+            if (!in.has(2)) return false;
+            const auto word = static_cast<std::int16_t>(in.u16());
+            if (word >= 0) {
+                packets = word;
+                break;
+            }
+            lineStart += static_cast<std::size_t>(-word) * lineBytes;
+        }
+        std::size_t at = lineStart;
+        for (int p = 0; p < packets; ++p) {
+            if (!in.has(2)) return false;
+            at += in.u8();
+            const int n = static_cast<std::int8_t>(in.u8());
+            if (n >= 0) {
+                if (!copyFrom(in, out, at, 2 * static_cast<std::size_t>(n))) return false;
+                at += 2 * static_cast<std::size_t>(n);
+            } else {
+                if (!in.has(2)) return false;
+                const std::uint8_t left = in.u8();
+                const std::uint8_t right = in.u8();
+                if (!out.fillPairs(at, -n, left, right)) return false;
+                at += 2 * static_cast<std::size_t>(-n);
+            }
+        }
+    }
+    return true;
+}
+
+bool decodeFliCopy(Input in, const Output& out) {
+    return copyFrom(in, out, 0, pictureSize);
+}
+
+// Steps through the chunks of a frame: `handle(type, input)` for each, until it returns false,
+// the chunk count is reached or the data ends. A chunk header whose size is below the header's
+// own length ends the frame (stepping by it would never move on).
+template <typename Handle>
+void walkChunks(std::span<const std::uint8_t> data, std::uint16_t chunks, Handle handle) {
+    std::size_t at = 0;
+    for (unsigned i = 0; i < chunks; ++i) {
+        if (data.size() - at < chunkHeaderSize) return;
+        const std::uint8_t* chunk = data.data() + at;
+        const std::size_t step = bytes::get32(chunk) & 0xFFFF;
+        if (step < chunkHeaderSize) return;
+        const std::uint16_t type = bytes::get16(chunk + 4);
+        if (!handle(type, Input{chunk + chunkHeaderSize, data.data() + data.size()})) return;
+        if (step > data.size() - at) return;
+        at += step;
+    }
+}
+
+}  // namespace
+
+DecodeResult decodeFrame(std::span<const std::uint8_t> data, std::uint16_t chunks, Picture target,
+                         ColourSink* colours) {
+    DecodeResult result = DecodeResult::Ok;
+    const Output out{target.data()};
+    walkChunks(data, chunks, [&](std::uint16_t type, Input in) {
+        switch (type) {
+            case color256:
+                return colours ? decodeColours(in, *colours, 2) : true;
+            case color64:
+                return colours ? decodeColours(in, *colours, 0) : true;
+            case deltaFlc:
+                return decodeDeltaFlc(in, out);
+            case deltaFli:
+                return decodeDeltaFli(in, out);
+            case black:
+                return out.fill(0, pictureSize, 0);
+            case byteRun:
+                return decodeByteRun(in, out);
+            case fliCopy:
+                return decodeFliCopy(in, out);
+            case pstamp:
+                return true;
+            default:
+                result = DecodeResult::UnknownChunk;
+                return false;
+        }
+    });
+    return result;
+}
+
+bool hasColourChunk(std::span<const std::uint8_t> data, std::uint16_t chunks) {
+    bool found = false;
+    walkChunks(data, chunks, [&](std::uint16_t type, Input) {
+        found = type == color256 || type == color64;
+        return !found;
+    });
+    return found;
+}
+
+std::vector<std::uint16_t> chunkTypes(std::span<const std::uint8_t> data, std::uint16_t chunks) {
+    std::vector<std::uint16_t> types;
+    walkChunks(data, chunks, [&](std::uint16_t type, Input) {
+        types.push_back(type);
+        return true;
+    });
+    return types;
+}
+
+const char* chunkName(std::uint16_t type) {
+    switch (type) {
+        case color256:
+            return "COLOR_256";
+        case deltaFlc:
+            return "DELTA_FLC";
+        case color64:
+            return "COLOR_64";
+        case deltaFli:
+            return "DELTA_FLI";
+        case black:
+            return "BLACK";
+        case byteRun:
+            return "BYTE_RUN";
+        case fliCopy:
+            return "FLI_COPY";
+        case pstamp:
+            return "PSTAMP";
+        default:
+            return "";
+    }
+}
+
+}  // namespace flic

@@ -1,0 +1,465 @@
+// The encoder. Each line of a delta or run-length chunk is laid out by a shortest-path search
+// over its 320 positions, so runs are skipped, repeated or copied wherever that is smallest and
+// packets are split at their length limits.
+#include <algorithm>
+#include <climits>
+#include <stdexcept>
+
+#include "player/flic/bytes.h"
+#include "player/flic/flic.h"
+
+namespace flic {
+namespace {
+
+constexpr int width = 320;
+constexpr int height = 200;
+constexpr std::size_t chunkHeaderSize = 6;
+// The smallest BYTE_RUN possible: per line a packet count and three repeats of 127, 127, 66.
+constexpr std::size_t smallestByteRun = chunkHeaderSize + height * 7;
+
+// A chunk under construction: the header is filled in by finish().
+std::vector<std::uint8_t> startChunk(std::size_t reserve = 0) {
+    std::vector<std::uint8_t> chunk(chunkHeaderSize);
+    chunk.reserve(chunkHeaderSize + reserve);
+    return chunk;
+}
+
+std::vector<std::uint8_t> finish(std::vector<std::uint8_t> chunk, std::uint16_t type) {
+    if (chunk.size() % 2) chunk.push_back(0);  // chunks are kept at even length
+    bytes::put32(chunk.data(), static_cast<std::uint32_t>(chunk.size()));
+    bytes::put16(chunk.data() + 4, type);
+    return chunk;
+}
+
+// Bytes first, then packets: a path through a line's positions.
+struct Cost {
+    int bytes = INT_MAX / 2;
+    int packets = 0;
+    bool reachable() const { return bytes < INT_MAX / 2; }
+    Cost plus(int b, int p) const { return {bytes + b, packets + p}; }
+    bool operator<(const Cost& other) const {
+        return bytes != other.bytes ? bytes < other.bytes : packets < other.packets;
+    }
+};
+
+enum class Op : std::uint8_t { Copy, Repeat };
+
+struct Packet {
+    int skip = 0;  // delta chunks only
+    Op op = Op::Copy;
+    int length = 0;  // pixels for BYTE_RUN and DELTA_FLI, words for DELTA_FLC
+};
+
+// The cheapest of a sliding window of positions for runs whose cost grows by one byte per pixel
+// (copies): the key of position q is its cost less q, so the cheapest start of a copy that
+// ends at y is the front, whatever y is.
+class CopyWindow {
+public:
+    void push(int q, Cost cost) {
+        const Cost key{cost.bytes - q, cost.packets};
+        while (tail_ > head_ && !(keys_[tail_ - 1] < key)) --tail_;
+        keys_[tail_] = key;
+        at_[tail_++] = q;
+    }
+    // The cheapest position from `oldest` on, or -1.
+    int cheapest(int oldest) {
+        while (tail_ > head_ && at_[head_] < oldest) ++head_;
+        return tail_ > head_ ? at_[head_] : -1;
+    }
+
+private:
+    std::array<Cost, width + 2> keys_{};
+    std::array<int, width + 2> at_{};
+    int head_ = 0, tail_ = 0;
+};
+
+// The length of the run of equal pixels starting at each position of a row.
+std::array<int, width + 1> equalRuns(const std::uint8_t* row) {
+    std::array<int, width + 1> runs{};
+    runs[width - 1] = 1;
+    for (int x = width - 2; x >= 0; --x) runs[x] = row[x] == row[x + 1] ? runs[x + 1] + 1 : 1;
+    return runs;
+}
+
+// ---------------------------------------------------------------------------------------------
+// BYTE_RUN
+
+// Packets of one line: n >= 0 repeats a byte n times (up to 127), n < 0 copies -n bytes (up
+// to 128). A longer repeat never costs more, so only the longest one is tried from a position.
+std::vector<Packet> byteRunPackets(const std::uint8_t* row) {
+    const auto runs = equalRuns(row);
+    std::array<Cost, width + 1> best{};
+    std::array<Packet, width + 1> via{};
+    best[0] = Cost{0, 0};
+    const auto relax = [&](int to, Cost cost, Op op, int length) {
+        if (cost < best[to]) {
+            best[to] = cost;
+            via[to] = Packet{0, op, length};
+        }
+    };
+    CopyWindow copies;
+    for (int x = 0; x <= width; ++x) {
+        if (x > 0) {
+            copies.push(x - 1, best[x - 1]);
+            const int from = copies.cheapest(x - 128);
+            relax(x, best[from].plus(1 + x - from, 1), Op::Copy, x - from);
+        }
+        if (x < width) {
+            const int r = std::min(127, runs[x]);
+            relax(x + r, best[x].plus(2, 1), Op::Repeat, r);
+        }
+    }
+    std::vector<Packet> packets;
+    for (int x = width; x > 0; x -= via[x].length) packets.push_back(via[x]);
+    std::reverse(packets.begin(), packets.end());
+    if (packets.size() > 255) {  // the count is a byte; copies of 128 always fit
+        packets.clear();
+        for (int x = 0; x < width; x += 128)
+            packets.push_back({0, Op::Copy, std::min(128, width - x)});
+    }
+    return packets;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Deltas. A line is searched over two kinds of node: B[x], a packet boundary with everything
+// left of x done, and S[x], a packet whose skip has brought it to x and whose run starts here.
+
+// Skips: a run that starts on an unchanged pixel could as well skip it (a copy one shorter, a
+// repeat one shorter, or a packet fewer), so only the longest skip is tried for bytes. For words
+// the run may have to start one pixel early to keep a pair inside the line or to line a pattern
+// up, so the longest skip and the one before it are tried; starting two or more pixels early
+// never helps, by the same argument over the two unchanged pixels.
+struct DeltaRules {
+    int pixelsPerUnit;  // 1 for DELTA_FLI (bytes), 2 for DELTA_FLC (words)
+    int maxCopy;        // copy units per packet
+    int maxRepeat;      // repeat units per packet
+    int repeatBytes;    // data bytes of a repeat packet
+    int shorterSkips;   // skips shorter than the longest that are tried
+};
+
+constexpr DeltaRules fliRules{1, 127, 128, 1, 0};
+constexpr DeltaRules flcRules{2, 127, 128, 2, 1};
+
+// The packets that turn row `old` into `row`; empty when they are equal.
+std::vector<Packet> deltaPackets(const std::uint8_t* old, const std::uint8_t* row,
+                                 const DeltaRules& rules) {
+    int lastChanged = 0;
+    for (int x = 0; x < width; ++x)
+        if (old[x] != row[x]) lastChanged = x + 1;
+    if (lastChanged == 0) return {};
+    std::array<int, width + 1> same{};  // unchanged pixels from x on
+    for (int x = width - 1; x >= 0; --x) same[x] = old[x] == row[x] ? same[x + 1] + 1 : 0;
+    const auto runs = equalRuns(row);
+    const int unit = rules.pixelsPerUnit;
+
+    std::array<Cost, width + 1> boundary{}, started{};
+    std::array<Packet, width + 1> boundaryVia{};  // the run that ended here (skip unused)
+    std::array<int, width + 1> boundaryFrom{}, startedFrom{};
+    boundary[0] = Cost{0, 0};
+    boundaryFrom[0] = -1;
+
+    const auto reachBoundary = [&](int to, Cost cost, int from, Op op, int length) {
+        if (cost < boundary[to]) {
+            boundary[to] = cost;
+            boundaryFrom[to] = from;
+            boundaryVia[to] = Packet{0, op, length};
+        }
+    };
+    CopyWindow copies[2];  // starts of copies by the parity of their position (words)
+    for (int x = 0; x <= width; ++x) {
+        CopyWindow& window = copies[x % unit];
+        const int from = window.cheapest(x - rules.maxCopy * unit);
+        if (from >= 0)
+            reachBoundary(x, started[from].plus(x - from, 0), from, Op::Copy, (x - from) / unit);
+        // A copy of nothing: the packet only moves the position on (a skip beyond 255).
+        reachBoundary(x, started[x], x, Op::Copy, 0);
+        if (x < lastChanged && boundary[x].reachable()) {
+            const int longest = std::min(255, same[x]);
+            for (int s = std::max(0, longest - rules.shorterSkips); s <= longest; ++s) {
+                const Cost cost = boundary[x].plus(2, 1);
+                if (cost < started[x + s]) {
+                    started[x + s] = cost;
+                    startedFrom[x + s] = x;
+                }
+            }
+        }
+        if (x >= width || !started[x].reachable()) continue;
+        window.push(x, started[x]);
+        if (unit == 1) {
+            // A longer repeat never costs more than a shorter one.
+            const int r = std::min(rules.maxRepeat, runs[x]);
+            reachBoundary(x + r, started[x].plus(rules.repeatBytes, 0), x, Op::Repeat, r);
+        } else {
+            for (int r = 1; r <= rules.maxRepeat && x + 2 * r <= width; ++r) {
+                if (row[x + 2 * r - 2] != row[x] || row[x + 2 * r - 1] != row[x + 1]) break;
+                reachBoundary(x + 2 * r, started[x].plus(rules.repeatBytes, 0), x, Op::Repeat, r);
+            }
+        }
+    }
+    int end = lastChanged;
+    for (int x = lastChanged; x <= width; ++x)
+        if (boundary[x] < boundary[end]) end = x;
+
+    std::vector<Packet> packets;
+    for (int x = end; boundaryFrom[x] >= 0;) {
+        Packet packet = boundaryVia[x];
+        const int start = boundaryFrom[x];
+        const int from = startedFrom[start];
+        packet.skip = start - from;
+        packets.push_back(packet);
+        x = from;
+    }
+    std::reverse(packets.begin(), packets.end());
+    return packets;
+}
+
+// The DELTA_FLI fallback for a line that would need more than 255 packets: one copy from the
+// first changed pixel to the last.
+std::vector<Packet> copyThrough(const std::uint8_t* old, const std::uint8_t* row) {
+    int first = width, last = 0;
+    for (int x = 0; x < width; ++x) {
+        if (old[x] != row[x]) {
+            first = std::min(first, x);
+            last = x + 1;
+        }
+    }
+    std::vector<Packet> packets;
+    int skip = first;
+    for (; skip > 255; skip -= 255) packets.push_back({255, Op::Copy, 0});
+    for (int x = first; x < last; x += 127) {
+        packets.push_back({skip, Op::Copy, std::min(127, last - x)});
+        skip = 0;
+    }
+    return packets;
+}
+
+// Writes the packets of one delta line: copies give n >= 0, repeats n < 0.
+void writeDeltaPackets(const std::uint8_t* row, const std::vector<Packet>& packets, int unit,
+                       std::vector<std::uint8_t>& out) {
+    int x = 0;
+    for (const Packet& packet : packets) {
+        x += packet.skip;
+        out.push_back(static_cast<std::uint8_t>(packet.skip));
+        if (packet.op == Op::Copy) {
+            out.push_back(static_cast<std::uint8_t>(packet.length));
+            out.insert(out.end(), row + x, row + x + packet.length * unit);
+        } else {
+            out.push_back(static_cast<std::uint8_t>(-packet.length));
+            out.insert(out.end(), row + x, row + x + unit);
+        }
+        x += packet.length * unit;
+    }
+}
+
+const std::uint8_t* line(ConstPicture picture, int y) {
+    return picture.data() + y * width;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Chunks
+
+std::vector<std::uint8_t> encodeColours(const std::array<std::uint8_t, 768>& palette,
+                                        const std::array<std::uint8_t, 768>* previous,
+                                        Format format) {
+    const auto same = [&](int entry) {
+        if (!previous) return false;
+        for (int c = 0; c < 3; ++c)
+            if ((palette[entry * 3 + c] & 63) != ((*previous)[entry * 3 + c] & 63)) return false;
+        return true;
+    };
+    const auto level = [&](int i) {
+        const std::uint8_t v = palette[i] & 63;
+        return format == Format::Fli ? v : static_cast<std::uint8_t>(v << 2 | v >> 4);
+    };
+    auto chunk = startChunk(2 + 2 + 768);
+    bytes::append16(chunk, 0);
+    int packets = 0;
+    int index = 0;  // the decoder's running colour index
+    for (int entry = 0; entry < 256;) {
+        if (same(entry)) {
+            ++entry;
+            continue;
+        }
+        int end = entry;
+        while (end < 256 && !same(end)) ++end;
+        // A gap of unchanged entries costs three bytes each inside a packet and two for a new
+        // packet, so every run of changed entries is a packet of its own.
+        chunk.push_back(static_cast<std::uint8_t>(entry - index));
+        chunk.push_back(static_cast<std::uint8_t>(end - entry));  // 256 is written as 0
+        for (int i = entry * 3; i < end * 3; ++i) chunk.push_back(level(i));
+        ++packets;
+        index = end;
+        entry = end;
+    }
+    if (packets == 0) return {};
+    bytes::put16(chunk.data() + chunkHeaderSize, packets);
+    return finish(std::move(chunk), format == Format::Fli ? color64 : color256);
+}
+
+std::vector<std::uint8_t> encodeByteRun(ConstPicture picture) {
+    auto chunk = startChunk(pictureSize / 2);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = line(picture, y);
+        const auto packets = byteRunPackets(row);
+        chunk.push_back(static_cast<std::uint8_t>(packets.size()));
+        int x = 0;
+        for (const Packet& packet : packets) {
+            if (packet.op == Op::Repeat) {
+                chunk.push_back(static_cast<std::uint8_t>(packet.length));
+                chunk.push_back(row[x]);
+            } else {
+                chunk.push_back(static_cast<std::uint8_t>(-packet.length));
+                chunk.insert(chunk.end(), row + x, row + x + packet.length);
+            }
+            x += packet.length;
+        }
+    }
+    return finish(std::move(chunk), byteRun);
+}
+
+std::vector<std::uint8_t> encodeFliCopy(ConstPicture picture) {
+    auto chunk = startChunk(pictureSize);
+    chunk.insert(chunk.end(), picture.begin(), picture.end());
+    return finish(std::move(chunk), fliCopy);
+}
+
+std::vector<std::uint8_t> encodeBlack() {
+    return finish(startChunk(), black);
+}
+
+std::vector<std::uint8_t> encodeDeltaFli(ConstPicture previous, ConstPicture picture) {
+    std::vector<std::vector<Packet>> lines(height);
+    int first = -1, last = -1;
+    for (int y = 0; y < height; ++y) {
+        lines[y] = deltaPackets(line(previous, y), line(picture, y), fliRules);
+        if (lines[y].size() > 255) lines[y] = copyThrough(line(previous, y), line(picture, y));
+        if (!lines[y].empty()) {
+            if (first < 0) first = y;
+            last = y;
+        }
+    }
+    if (first < 0) return {};
+    auto chunk = startChunk(4 + height);
+    bytes::append16(chunk, first);
+    bytes::append16(chunk, last - first + 1);
+    for (int y = first; y <= last; ++y) {
+        chunk.push_back(static_cast<std::uint8_t>(lines[y].size()));
+        writeDeltaPackets(line(picture, y), lines[y], 1, chunk);
+    }
+    return finish(std::move(chunk), deltaFli);
+}
+
+std::vector<std::uint8_t> encodeDeltaFlc(ConstPicture previous, ConstPicture picture) {
+    auto chunk = startChunk(2);
+    bytes::append16(chunk, 0);
+    int count = 0;
+    int next = 0;  // the line the decoder stands on
+    for (int y = 0; y < height; ++y) {
+        const auto packets = deltaPackets(line(previous, y), line(picture, y), flcRules);
+        if (packets.empty()) continue;
+        if (y > next) bytes::append16(chunk, static_cast<std::uint16_t>(-(y - next)));
+        bytes::append16(chunk, static_cast<std::uint32_t>(packets.size()));
+        writeDeltaPackets(line(picture, y), packets, 2, chunk);
+        ++count;
+        next = y + 1;
+    }
+    if (count == 0) return {};
+    bytes::put16(chunk.data() + chunkHeaderSize, count);
+    return finish(std::move(chunk), deltaFlc);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files
+
+namespace {
+
+bool samePalette(const std::array<std::uint8_t, 768>& a, const std::array<std::uint8_t, 768>& b) {
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if ((a[i] & 63) != (b[i] & 63)) return false;
+    return true;
+}
+
+ConstPicture pictureOf(const Frame& frame) {
+    return ConstPicture(frame.pixels.data(), pictureSize);
+}
+
+void keepSmaller(std::vector<std::uint8_t>& best, std::vector<std::uint8_t> candidate) {
+    if (candidate.size() < best.size()) best = std::move(candidate);
+}
+
+// The smallest chunk that turns `previous` into `picture` (they differ).
+std::vector<std::uint8_t> changeChunk(ConstPicture previous, ConstPicture picture, Format format) {
+    auto best = format == Format::Fli ? encodeDeltaFli(previous, picture)
+                                      : encodeDeltaFlc(previous, picture);
+    if (std::all_of(picture.begin(), picture.end(), [](std::uint8_t p) { return p == 0; }))
+        keepSmaller(best, encodeBlack());
+    if (best.size() > smallestByteRun) keepSmaller(best, encodeByteRun(picture));
+    if (best.size() > chunkHeaderSize + pictureSize) keepSmaller(best, encodeFliCopy(picture));
+    return best;
+}
+
+// The frame record that follows `previous` (null for frame 1) with `frame`.
+std::vector<std::uint8_t> frameRecord(const Frame* previous, const Frame& frame, Format format) {
+    std::vector<std::vector<std::uint8_t>> chunks;
+    if (!previous || !samePalette(previous->palette, frame.palette))
+        chunks.push_back(
+            encodeColours(frame.palette, previous ? &previous->palette : nullptr, format));
+    if (!previous) {
+        auto first = encodeByteRun(pictureOf(frame));
+        keepSmaller(first, encodeFliCopy(pictureOf(frame)));  // noise does not run-length well
+        chunks.push_back(std::move(first));
+    } else if (previous->pixels != frame.pixels) {
+        chunks.push_back(changeChunk(pictureOf(*previous), pictureOf(frame), format));
+    }
+    std::vector<std::uint8_t> record(recordHeaderSize);
+    for (const auto& chunk : chunks) record.insert(record.end(), chunk.begin(), chunk.end());
+    bytes::put32(record.data(), static_cast<std::uint32_t>(record.size()));
+    bytes::put16(record.data() + 4, frameType);
+    bytes::put16(record.data() + 6, static_cast<std::uint32_t>(chunks.size()));
+    return record;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encode(std::span<const Frame> frames, Format format,
+                                 std::uint16_t speed) {
+    if (frames.empty() || frames.size() > 0xFFFF)
+        throw std::invalid_argument("flic::encode: between 1 and 65535 frames are needed");
+    for (const Frame& frame : frames)
+        if (frame.pixels.size() != pictureSize)
+            throw std::invalid_argument("flic::encode: a frame is not 320x200");
+
+    std::vector<std::uint8_t> file(headerSize);
+    std::uint32_t secondFrame = 0;
+    for (std::size_t i = 0; i <= frames.size(); ++i) {
+        // The last record is the ring frame, from the last frame back to the first.
+        const Frame* previous = i == 0 ? nullptr : &frames[i - 1];
+        const Frame& frame = i == frames.size() ? frames[0] : frames[i];
+        const auto record = frameRecord(previous, frame, format);
+        file.insert(file.end(), record.begin(), record.end());
+        if (i == 0) secondFrame = static_cast<std::uint32_t>(file.size());
+    }
+
+    std::uint8_t* h = file.data();
+    bytes::put32(h, static_cast<std::uint32_t>(file.size()));
+    bytes::put16(h + 4, format == Format::Fli ? magicFli : magicFlc);
+    bytes::put16(h + 6, static_cast<std::uint32_t>(frames.size()));
+    bytes::put16(h + 8, width);
+    bytes::put16(h + 10, height);
+    bytes::put16(h + 12, 8);
+    if (format == Format::Fli) {
+        bytes::put16(h + 16, speed);
+    } else {
+        bytes::put16(h + 14, 3);      // flags: written and closed properly
+        bytes::put32(h + 16, speed);  // the 32-bit speed in milliseconds
+        bytes::put16(h + 38, 6);      // aspect ratio of 320x200: 6:5
+        bytes::put16(h + 40, 5);
+        bytes::put32(h + 80, headerSize);
+        bytes::put32(h + 84, secondFrame);
+    }
+    return file;
+}
+
+}  // namespace flic

@@ -1,0 +1,277 @@
+// FLI and FLC animations of 320x200 pixels in 256 colours: the file header, the record walk,
+// the frame decoder, the byte sources (the open file, or a copy held in extended memory) and
+// the encoder.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace platform {
+class DosFile;
+class Xms;
+}  // namespace platform
+
+namespace flic {
+
+inline constexpr std::uint16_t magicFli = 0xAF11;
+inline constexpr std::uint16_t magicFlc = 0xAF12;
+inline constexpr std::uint16_t frameType = 0xF1FA;
+inline constexpr std::uint16_t prefixType = 0xF100;
+inline constexpr std::size_t headerSize = 128;
+inline constexpr std::size_t recordHeaderSize = 16;
+// The frame buffer holds the data of one record (its size less the 16 header bytes).
+inline constexpr std::size_t frameBufferSize = 65534;
+inline constexpr std::size_t pictureSize = 64000;
+
+using Picture = std::span<std::uint8_t, pictureSize>;
+
+enum ChunkType : std::uint16_t {
+    color256 = 4,
+    deltaFlc = 7,
+    color64 = 11,
+    deltaFli = 12,
+    black = 13,
+    byteRun = 15,
+    fliCopy = 16,
+    pstamp = 18,
+};
+
+// ---------------------------------------------------------------------------------------------
+// File header
+
+struct FileHeader {
+    std::uint32_t size = 0;
+    std::uint16_t magic = 0;
+    std::uint16_t frames = 0;
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
+    std::uint16_t depth = 0;
+    std::uint16_t speed = 0;  // 1/70 s for FLI; milliseconds (low 16 bits) for FLC
+    bool isFlc() const { return magic == magicFlc; }
+};
+
+// Reads the fields of the 128-byte header; nothing when the magic is neither AF11h nor AF12h.
+std::optional<FileHeader> parseHeader(std::span<const std::uint8_t, headerSize> bytes);
+// The file's frame delay in ticks of 1/1024 s: speed x 100/7 for FLI, speed for FLC, rounded.
+std::uint16_t fileDelay(const FileHeader& header);
+
+// ---------------------------------------------------------------------------------------------
+// Byte sources
+
+// Raised when an XMS move fails ("Unknown error with XMS.").
+class XmsFailure : public std::runtime_error {
+public:
+    XmsFailure() : std::runtime_error("Unknown error with XMS.") {}
+};
+
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Reads up to n bytes (n <= 65534) into `destination`, which must have room for n + 1
+    // bytes (an XMS read of an odd count brings one extra byte along). Returns the bytes
+    // actually delivered (fewer at the end of the data).
+    virtual std::size_t read(std::uint8_t* destination, std::size_t n) = 0;
+    virtual void setPosition(std::uint32_t position) = 0;
+    virtual std::uint32_t position() const = 0;
+};
+
+// Reads straight from the open file.
+class FileSource : public ByteSource {
+public:
+    explicit FileSource(platform::DosFile& file) : file_(file) {}
+    std::size_t read(std::uint8_t* destination, std::size_t n) override;
+    void setPosition(std::uint32_t position) override;
+    std::uint32_t position() const override;
+
+private:
+    platform::DosFile& file_;
+};
+
+// Reads from a copy of the whole file in one XMS block: each read moves the count rounded up
+// to even, and advances the position by the count itself.
+class XmsSource : public ByteSource {
+public:
+    // `size` is the file size from the header, which sized the block; `copied` is what
+    // copyToXms moved into it. Reads deliver only copied bytes and never reach past the block.
+    // The read position starts just after the file header.
+    XmsSource(platform::Xms& xms, std::uint16_t handle, std::uint32_t size, std::uint32_t copied);
+    std::size_t read(std::uint8_t* destination, std::size_t n) override;
+    void setPosition(std::uint32_t position) override { position_ = position; }
+    std::uint32_t position() const override { return position_; }
+
+private:
+    platform::Xms& xms_;
+    std::uint16_t handle_;
+    std::uint32_t blockBytes_;
+    std::uint32_t copied_;
+    std::uint32_t position_ = headerSize;
+};
+
+// Reads from bytes already in memory (a whole file read at once, or one made by the encoder).
+class MemorySource : public ByteSource {
+public:
+    explicit MemorySource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    std::size_t read(std::uint8_t* destination, std::size_t n) override;
+    void setPosition(std::uint32_t position) override { position_ = position; }
+    std::uint32_t position() const override { return position_; }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+    std::uint32_t position_ = 0;
+};
+
+enum class XmsCopyResult { Copied, NotEnoughXms };
+// Copies the whole file into a new XMS block of (size + 1023) / 1024 kilobytes through the
+// frame buffer, in 65534-byte pieces; the largest free block must be larger than that (equal is
+// not enough). On success `handle` and `copied` (bytes moved) are set. Raises XmsFailure when a
+// move or the allocation fails; the block is freed again before that. `frameBuffer` must hold
+// frameBufferSize + 1 bytes.
+XmsCopyResult copyToXms(platform::DosFile& file, platform::Xms& xms, std::uint32_t size,
+                        std::span<std::uint8_t> frameBuffer, std::uint16_t& handle,
+                        std::uint32_t& copied);
+
+// ---------------------------------------------------------------------------------------------
+// Records
+
+struct Record {
+    std::uint32_t size = 0;  // record size, header included
+    std::uint16_t type = 0;
+    std::uint16_t chunks = 0;
+    std::size_t dataLength = 0;  // bytes of data actually read into the frame buffer
+};
+
+enum class RecordStatus {
+    Read,      // the record (or as much of it as the file holds) is in the frame buffer
+    Missing,   // no record here: the data ended before a complete 16-byte header
+    TooLarge,  // the record's data is larger than the frame buffer
+};
+
+// Reads one record: its header and, when its size is above 16, the rest into `frameBuffer`
+// (which is frameBufferSize + 1 bytes long). A file that ends inside the record's data delivers
+// what is there.
+RecordStatus readRecord(ByteSource& source, std::span<std::uint8_t> frameBuffer, Record& record);
+
+// Reads the 128-byte header from the start of the source; nothing when the source is shorter or
+// the magic is wrong. The source is left just after the header.
+std::optional<FileHeader> readHeader(ByteSource& source);
+
+// From offset 128, reads records until one has type F1FAh and leaves its data in the frame
+// buffer; other records (an FLC prefix record) are passed over. `frame1` is where that record
+// starts and `frame2` where the source stands after it (the next record). A non-frame record too
+// large for the buffer is stepped over; a frame record too large is TooLarge.
+RecordStatus findFirstFrame(ByteSource& source, std::span<std::uint8_t> frameBuffer, Record& record,
+                            std::uint32_t& frame1, std::uint32_t& frame2);
+
+// ---------------------------------------------------------------------------------------------
+// Decoding
+
+// Where colour chunks go: the colour table's write index and data port.
+class ColourSink {
+public:
+    virtual ~ColourSink() = default;
+    virtual void setIndex(std::uint8_t index) = 0;
+    virtual void writeLevel(std::uint8_t level) = 0;  // red, green, blue in turn; auto-advance
+};
+
+// A colour table in memory (6-bit levels), for decoding off screen and for tools.
+class PaletteSink : public ColourSink {
+public:
+    void setIndex(std::uint8_t index) override {
+        index_ = index;
+        component_ = 0;
+    }
+    void writeLevel(std::uint8_t level) override;
+    std::array<std::uint8_t, 768> levels{};
+
+private:
+    std::uint8_t index_ = 0;
+    int component_ = 0;
+};
+
+enum class DecodeResult { Ok, UnknownChunk };
+
+// Decodes the chunks of one frame's data into `target`. Colour chunks go to `colours` when it
+// is not null and are passed over otherwise. A chunk or run that reaches past the data, or a
+// delta that leaves the picture, is clipped and the rest of the frame is skipped; nothing is
+// read outside `data` or written outside `target`.
+DecodeResult decodeFrame(std::span<const std::uint8_t> data, std::uint16_t chunks, Picture target,
+                         ColourSink* colours);
+// Whether one of the frame's chunks has type 4 or 11.
+bool hasColourChunk(std::span<const std::uint8_t> data, std::uint16_t chunks);
+// The chunk types of a frame, in order (for tools).
+std::vector<std::uint16_t> chunkTypes(std::span<const std::uint8_t> data, std::uint16_t chunks);
+// The published name of a chunk type ("BYTE_RUN"), or "" for a type the decoder does not know.
+const char* chunkName(std::uint16_t type);
+
+// ---------------------------------------------------------------------------------------------
+// One pass in playback order
+
+// A frame of a pass as the player shows it: frame 1, then the next frames - 1 records, then the
+// ring frame (the record after frame N) when the file has one. A file of one frame is frame 1
+// alone. Records after frame 1 are taken in order whatever their type, as the player does.
+struct PassFrame {
+    int number = 0;  // 1..frames in file order; the ring frame is frames + 1
+    bool ring = false;
+    const Record* record = nullptr;
+    std::span<const std::uint8_t> data;  // the record's data as read
+    DecodeResult result = DecodeResult::Ok;
+};
+
+enum class PassEnd {
+    Complete,      // every frame of the pass, the ring frame included when there is one
+    NoRingFrame,   // frames 1..N; the data ends where the ring frame would be
+    Truncated,     // the data ended before frame N
+    NoFrame,       // no frame record at all
+    TooLarge,      // a record larger than the frame buffer
+    UnknownChunk,  // a frame holds a chunk type the decoder does not know (it is still visited)
+};
+
+// Walks one pass from offset 128, decoding every frame into `target` (with colour chunks to
+// `colours`) when `target` is not null, and calls `visit` after each frame.
+PassEnd walkPass(ByteSource& source, const FileHeader& header, std::span<std::uint8_t> frameBuffer,
+                 Picture* target, ColourSink* colours,
+                 const std::function<void(const PassFrame&)>& visit);
+
+// ---------------------------------------------------------------------------------------------
+// Encoding
+
+struct Frame {
+    std::vector<std::uint8_t> pixels;       // 64000 indices
+    std::array<std::uint8_t, 768> palette;  // 6-bit levels (0..63), red, green, blue per entry
+};
+
+enum class Format { Fli, Flc };
+
+// A complete file: header (size, frames, speed filled in), the frames with the smallest chunk
+// each (FLI: COLOR_64, BRUN first, then DELTA_FLI, BLACK or FLI_COPY; FLC: COLOR_256, BRUN,
+// DELTA_FLC), colour chunks only where the palette changed, and the ring frame that turns the
+// last frame back into the first. `speed` is in 1/70 s for FLI and milliseconds for FLC.
+// Frame 1 is a FLI_COPY instead of BRUN when that is smaller (noise), so that it always fits
+// the frame buffer; later frames may also be a BRUN where that beats the delta. A frame equal
+// to the one before is an empty 16-byte record. Raises std::invalid_argument for no frames or
+// a picture that is not 64000 pixels.
+std::vector<std::uint8_t> encode(std::span<const Frame> frames, Format format, std::uint16_t speed);
+
+// The chunks the encoder is built from, each complete (6-byte chunk header, data, a pad byte to
+// even length). Pictures are 64000 indices.
+using ConstPicture = std::span<const std::uint8_t, pictureSize>;
+// COLOR_64 (6-bit levels) or COLOR_256 (levels widened to 8 bits): the entries that differ from
+// `previous` as one packet per run of changed entries; every entry when `previous` is null. Empty
+// when nothing differs.
+std::vector<std::uint8_t> encodeColours(const std::array<std::uint8_t, 768>& palette,
+                                        const std::array<std::uint8_t, 768>* previous,
+                                        Format format);
+std::vector<std::uint8_t> encodeByteRun(ConstPicture picture);
+std::vector<std::uint8_t> encodeFliCopy(ConstPicture picture);
+std::vector<std::uint8_t> encodeBlack();
+// DELTA_FLI and DELTA_FLC from `previous` to `picture`; empty when the pictures are equal.
+std::vector<std::uint8_t> encodeDeltaFli(ConstPicture previous, ConstPicture picture);
+std::vector<std::uint8_t> encodeDeltaFlc(ConstPicture previous, ConstPicture picture);
+
+}  // namespace flic

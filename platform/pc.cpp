@@ -96,7 +96,7 @@ void Pc::service() {
     runDueScript();
     feedPendingKeys();
     midi_->advanceTo(clock_.nowNs());
-    if (backend_->interactive() && host - lastPresentNs_ >= refreshNs) presentNow();
+    if (backend_->interactive() && host - lastPresentNs_ >= refreshNs) presentNow(false);
     if (closePending_) {
         closePending_ = false;
         inService_ = false;
@@ -110,10 +110,34 @@ void Pc::service() {
     }
 }
 
-void Pc::presentNow() {
+// Everything the picture depends on: the mode, video memory or text cells, the colour table,
+// the CRTC displacement and the cursor with its blink phase.
+std::vector<std::uint8_t> Pc::screenState() const {
+    std::vector<std::uint8_t> state;
+    state.reserve(64000 + 4000 + 768 + 16);
+    state.push_back(static_cast<std::uint8_t>(video_.mode()));
+    if (video_.mode() == 0x13) {
+        state.insert(state.end(), video_.vram(), video_.vram() + 64000);
+        state.push_back(crtc_.reg(8));
+        state.push_back(crtc_.reg(9));
+    } else {
+        const auto* cells = reinterpret_cast<const std::uint8_t*>(video_.cells());
+        state.insert(state.end(), cells, cells + Video::textColumns * Video::textRows * 2);
+        state.push_back(static_cast<std::uint8_t>(video_.cursorRow()));
+        state.push_back(static_cast<std::uint8_t>(video_.cursorColumn()));
+        state.push_back(video_.cursorVisible() ? static_cast<std::uint8_t>(1 + (clock_.nowNs() / cursorBlinkNs) % 2) : 0);
+    }
+    state.insert(state.end(), dac_.levels().begin(), dac_.levels().end());
+    return state;
+}
+
+void Pc::presentNow(bool force) {
     if (!backend_) return;
     lastPresentNs_ = hostNowNs();
     if (!backend_->interactive()) return;
+    std::vector<std::uint8_t> state = screenState();
+    if (!force && state == shownState_) return;
+    shownState_ = std::move(state);
     backend_->present(render(true), textScreen());
     // A present may wait for the display's refresh; the next one is due a period after it.
     lastPresentNs_ = hostNowNs();

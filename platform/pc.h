@@ -25,6 +25,9 @@ class Pc;
 class InputScript;
 
 enum class VideoKind { Window, Terminal, Headless };
+
+// The text cursor is shown and hidden every 16 refreshes of the 70 Hz display, as on a VGA.
+inline constexpr std::int64_t cursorBlinkNs = 16 * 1'000'000'000LL / 70;
 enum class ClockKind { Real, Virtual };
 
 struct PcOptions {
@@ -217,8 +220,9 @@ public:
     // Called at every entry into the PC (poll, wait, port access): delivers host events and
     // input-script lines that are due, and shows the screen when a refresh period has passed.
     void service();
-    // Shows the screen now (after a mode change, before a child program).
-    void presentNow();
+    // Shows the screen now (after a mode change, before a child program); unless `force`, only
+    // when it differs from what was shown last.
+    void presentNow(bool force = true);
     // Renders the current screen through the colour table and the CRTC displacement; the
     // text cursor is drawn when `withCursor` (the window shows it, screenshots do not).
     Picture render(bool withCursor = false) const;
@@ -264,6 +268,9 @@ private:
     bool closePending_ = false;
     bool inService_ = false;
     std::int64_t lastPresentNs_ = -1'000'000'000;
+    // What the last present showed, so an unchanged screen is not shown again.
+    std::vector<std::uint8_t> shownState_;
+    std::vector<std::uint8_t> screenState() const;
     std::int64_t lastEventsNs_ = -1'000'000'000;
     std::int64_t lastScriptNs_ = 0;
     std::string shotsDir_;

@@ -41,7 +41,7 @@ void renderText(const Video& video, const std::array<std::uint8_t, 768>& dac, bo
         }
     }
     // The cursor blinks as an underline in the cell's foreground colour (about 3.5 Hz).
-    if (withCursor && video.cursorVisible() && (nowNs / 140'000'000) % 2 == 0) {
+    if (withCursor && video.cursorVisible() && (nowNs / cursorBlinkNs) % 2 == 0) {
         const int row = video.cursorRow(), column = video.cursorColumn();
         if (row >= 0 && row < Video::textRows && column >= 0 && column < Video::textColumns) {
             const std::uint8_t attribute = video.cells()[row * Video::textColumns + column] >> 8;

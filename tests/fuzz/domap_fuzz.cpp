@@ -1,42 +1,17 @@
 // Any text as a location map: DOMAP, then DRAWMAP facing each way in turn, on a headless PC. A
 // BASIC error (a missing number, a size or tile number outside the arrays) is an expected
 // outcome; anything else is a fault.
-#include <unistd.h>
-#include <cstddef>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <string>
 
+#include "fuzz_support.h"
 #include "game/core/state.h"
 #include "game/world/map.h"
 #include "game/world/render.h"
-#include "platform/errors.h"
-#include "platform/pc.h"
 
 namespace {
 
-struct Fixture {
-    Fixture() : pc(options()) {
-        char folderName[] = "/tmp/tavro-domap-fuzz-XXXXXX";
-        if (!::mkdtemp(folderName)) std::abort();
-        folder = folderName;
-        std::filesystem::create_directories(folder + "/data");
-        file = folder + "/data/fuzz.map";
-    }
-    ~Fixture() {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
-    static platform::PcOptions options() {
-        platform::PcOptions o;
-        o.video = platform::VideoKind::Headless;
-        o.clock = platform::ClockKind::Virtual;
-        o.audio.kind = platform::AudioKind::None;
-        return o;
-    }
+struct Fixture : fuzz::Harness {
+    Fixture() : fuzz::Harness("domap-fuzz", "data/fuzz.map") {}
     // A fresh state with a small block in every tile slot, so that drawing really draws.
     std::unique_ptr<game::GameState> freshState() {
         auto state = std::make_unique<game::GameState>(pc);
@@ -50,19 +25,13 @@ struct Fixture {
         state->upcalls.QUIT = [](game::GameState&) { std::abort(); };  // no key is ever pressed
         return state;
     }
-    platform::Pc pc;
-    std::string folder;
-    std::string file;
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Fixture fixture;
-    std::FILE* out = std::fopen(fixture.file.c_str(), "wb");
-    if (!out) std::abort();
-    if (size && std::fwrite(data, 1, size, out) != size) std::abort();
-    std::fclose(out);
+    fixture.write(data, size);
     auto state = fixture.freshState();
     try {
         game::DOMAP(*state);

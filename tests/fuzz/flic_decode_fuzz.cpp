@@ -2,43 +2,16 @@
 // bytes give the chunk count), then as a file on a headless PC, walked for one pass from the open
 // file and again from its copy in extended memory, every frame decoded into a picture. Nothing
 // may be read or written out of bounds, and every walk must end.
-#include <unistd.h>
-#include <cstddef>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 #include <vector>
 
-#include "platform/errors.h"
-#include "platform/pc.h"
+#include "fuzz_support.h"
 #include "player/flic/flic.h"
 
 namespace {
 
-struct Fixture {
-    Fixture() : pc(options()) {
-        char folderName[] = "/tmp/tavro-flic-fuzz-XXXXXX";
-        if (!::mkdtemp(folderName)) std::abort();
-        folder = folderName;
-        file = folder + "/fuzz.fli";
-    }
-    ~Fixture() {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
-    static platform::PcOptions options() {
-        platform::PcOptions o;
-        o.video = platform::VideoKind::Headless;
-        o.clock = platform::ClockKind::Virtual;
-        o.audio.kind = platform::AudioKind::None;
-        o.xmsKb = 2048;  // room for a copy of any input, while a header's size can still exceed it
-        return o;
-    }
-    platform::Pc pc;
-    std::string folder;
-    std::string file;
+struct Fixture : fuzz::Harness {
+    // 2048 KB of XMS: room for a copy of any input, while a header's size can still exceed it.
+    Fixture() : fuzz::Harness("flic-fuzz", "fuzz.fli", 2048) {}
     // Exactly sized, so that the sanitizer sees any access outside them.
     std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(flic::pictureSize);
     std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(flic::frameBufferSize + 1);
@@ -64,10 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           flic::Picture(f.pixels.data(), flic::pictureSize), &colours);
     }
 
-    std::FILE* out = std::fopen(f.file.c_str(), "wb");
-    if (!out) std::abort();
-    if (size && std::fwrite(data, 1, size, out) != size) std::abort();
-    std::fclose(out);
+    f.write(data, size);
     platform::DosFile& file = f.pc.dos().open(1, f.file, platform::FileMode::ReadOnly);
     flic::FileSource fromFile(file);
     if (const auto header = flic::readHeader(fromFile)) {

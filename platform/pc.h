@@ -215,6 +215,8 @@ public:
     Dos& dos() { return dos_; }
     Xms& xms() { return xms_; }
     MidiDriver& midi() { return *midi_; }
+    // Puts another music driver in place (tests record what the programs hand it).
+    void replaceMidiDriver(std::unique_ptr<MidiDriver> driver) { midi_ = std::move(driver); }
     const PcOptions& options() const { return options_; }
 
     // Called at every entry into the PC (poll, wait, port access): delivers host events and

@@ -3,8 +3,8 @@
 #include <unistd.h>
 #include <cmath>
 #include <filesystem>
-#include <functional>
 
+#include "../support/test_pc.h"
 #include "game/core/timing.h"
 #include "platform/errors.h"
 #include "tests/core/test_machine.h"
@@ -12,24 +12,14 @@
 namespace {
 
 using kernel_test::Machine;
-using kernel_test::ScratchFolder;
+using testing_pc::errorOf;
+using testing_pc::ScratchFolder;
 
 constexpr double passNs = game::timerTickNs / game::loopPassesPerTick;
 
 // Machine time a call of DELAY takes.
 std::int64_t timeDelay(Machine& m, float msecs) {
-    const std::int64_t before = m.pc.clock().nowNs();
-    game::DELAY(m.kernel, msecs);
-    return m.pc.clock().nowNs() - before;
-}
-
-int errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const platform::BasicError& error) {
-        return error.code();
-    }
-    return 0;
+    return testing_pc::machineTimeOf(m.pc, [&] { game::DELAY(m.kernel, msecs); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -85,10 +75,7 @@ TEST_F(CalibratedDelay, ACountBeyond32BitsIsAnOverflow) {
 // lost; every later delay is then shorter by the same proportion.
 TEST(DelayKeys, AKeyDuringCalibrationIsConsumedAndShortensLaterDelays) {
     ScratchFolder folder;
-    folder.write("keys.txt", "82 key a\n");
-    platform::PcOptions options = kernel_test::headlessOptions();
-    options.inputScript = folder.file("keys.txt");
-    Machine m(options);
+    Machine m(testing_pc::scriptedOptions(folder, "82 key a\n", "keys.txt"));
 
     game::DELAY(m.kernel, 1);
     EXPECT_LT(m.pc.clock().nowNs(), m.pc.clock().tickStartNs(2));

@@ -12,6 +12,17 @@ flic::ConstPicture view(const flic::Frame& frame) {
     return flic::ConstPicture(frame.pixels.data(), flic::pictureSize);
 }
 
+// The delta chunk of `format` from `before` to `after`.
+Bytes encodeDelta(Format format, const flic::Frame& before, const flic::Frame& after) {
+    return format == Format::Fli ? flic::encodeDeltaFli(view(before), view(after))
+                                 : flic::encodeDeltaFlc(view(before), view(after));
+}
+
+// A canvas showing `before`, for a delta to be decoded onto.
+void show(Canvas& canvas, const flic::Frame& before) {
+    std::copy(before.pixels.begin(), before.pixels.end(), canvas.pixels());
+}
+
 // Decodes every frame of a pass (the ring frame too) and compares it with the input, index for
 // index; the ring frame must show frame 1 again.
 void expectRoundTrip(const std::vector<flic::Frame>& frames, Format format) {
@@ -218,11 +229,9 @@ TEST(Encode, DeltaCorners) {
         flic::Frame after = before;
         corner.change(after);
         for (Format format : {Format::Fli, Format::Flc}) {
-            const Bytes delta = format == Format::Fli
-                                    ? flic::encodeDeltaFli(view(before), view(after))
-                                    : flic::encodeDeltaFlc(view(before), view(after));
+            const Bytes delta = encodeDelta(format, before, after);
             Canvas canvas;
-            std::copy(before.pixels.begin(), before.pixels.end(), canvas.pixels());
+            show(canvas, before);
             EXPECT_EQ(decode(delta, 1, canvas), flic::DecodeResult::Ok);
             EXPECT_EQ(canvas.bytes(), after.pixels) << (format == Format::Fli ? "FLI" : "FLC");
             EXPECT_LE(delta.size(), format == Format::Fli ? corner.fliLimit : corner.flcLimit)
@@ -246,11 +255,9 @@ TEST(Encode, ManyPacketsPerLine) {
         for (int i = 90 * 320 + round / 4; i < 110 * 320; i += spacing)
             after.pixels[i] = static_cast<std::uint8_t>(random() % 4 + 3);
         for (Format format : {Format::Fli, Format::Flc}) {
-            const Bytes delta = format == Format::Fli
-                                    ? flic::encodeDeltaFli(view(before), view(after))
-                                    : flic::encodeDeltaFlc(view(before), view(after));
+            const Bytes delta = encodeDelta(format, before, after);
             Canvas canvas;
-            std::copy(before.pixels.begin(), before.pixels.end(), canvas.pixels());
+            show(canvas, before);
             decode(delta, 1, canvas);
             ASSERT_EQ(canvas.bytes(), after.pixels) << round;
         }

@@ -92,30 +92,34 @@ TEST(ReadRecord, SizeTypeAndChunkCount) {
     EXPECT_EQ(buffer[1], 2);
 }
 
+// What findFirstFrame finds in a whole file.
+struct FirstFrame {
+    flic::RecordStatus status;
+    flic::Record record;
+    std::uint32_t frame1 = 0, frame2 = 0;
+};
+
+FirstFrame findFirstFrame(const Bytes& bytes) {
+    flic::MemorySource source(bytes);
+    Bytes buffer(flic::frameBufferSize + 1);
+    FirstFrame found;
+    found.status = flic::findFirstFrame(source, buffer, found.record, found.frame1, found.frame2);
+    return found;
+}
+
 TEST(FindFirstFrame, PrefixRecordsArePassedOver) {
     const Bytes prefix = record(Bytes(14, 0), 2, flic::prefixType);
     const Bytes hugePrefix = record(Bytes(70000, 0), 0, flic::prefixType);
     const Bytes frame = record(chunk(flic::black, {}), 1);
     for (const Bytes& records : {join({prefix, frame}), join({hugePrefix, prefix, frame})}) {
-        const Bytes bytes = file(1, join({records, frame}));
-        flic::MemorySource source(bytes);
-        Bytes buffer(flic::frameBufferSize + 1);
-        flic::Record rec;
-        std::uint32_t frame1 = 0, frame2 = 0;
-        ASSERT_EQ(flic::findFirstFrame(source, buffer, rec, frame1, frame2),
-                  flic::RecordStatus::Read);
-        EXPECT_EQ(frame1, 128 + records.size() - frame.size());
-        EXPECT_EQ(frame2, 128 + records.size());
-        EXPECT_EQ(rec.type, flic::frameType);
-        EXPECT_EQ(rec.dataLength, 6u);
+        const FirstFrame found = findFirstFrame(file(1, join({records, frame})));
+        ASSERT_EQ(found.status, flic::RecordStatus::Read);
+        EXPECT_EQ(found.frame1, 128 + records.size() - frame.size());
+        EXPECT_EQ(found.frame2, 128 + records.size());
+        EXPECT_EQ(found.record.type, flic::frameType);
+        EXPECT_EQ(found.record.dataLength, 6u);
     }
-    const Bytes noFrame = file(1, prefix);
-    flic::MemorySource source(noFrame);
-    Bytes buffer(flic::frameBufferSize + 1);
-    flic::Record rec;
-    std::uint32_t frame1 = 0, frame2 = 0;
-    EXPECT_EQ(flic::findFirstFrame(source, buffer, rec, frame1, frame2),
-              flic::RecordStatus::Missing);
+    EXPECT_EQ(findFirstFrame(file(1, prefix)).status, flic::RecordStatus::Missing);
 }
 
 // A three-frame file made by hand: black, a dot, a 16-byte record; then the ring frame.

@@ -1,7 +1,7 @@
 // The byte sources: the open file, the copy in extended memory and its edge cases.
+#include "../support/test_pc.h"
 #include "flic_test_support.h"
 #include "platform/pc.h"
-#include "tests/platform/test_pc.h"
 
 namespace {
 
@@ -20,8 +20,8 @@ protected:
         auto options = testing_pc::headlessOptions();
         options.xmsKb = xmsKb;
         pc = std::make_unique<platform::Pc>(options);
-        folder.write("anim.fli", std::string(contents.begin(), contents.end()));
-        file = &pc->dos().open(1, folder.str() + "/anim.fli", platform::FileMode::ReadOnly);
+        folder.write("anim.fli", contents);
+        file = &pc->dos().open(1, folder.file("anim.fli"), platform::FileMode::ReadOnly);
     }
     flic::XmsCopyResult copy(std::uint32_t size) {
         return flic::copyToXms(*file, pc->xms(), size, buffer, handle, copied);

@@ -3,12 +3,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
+#include "../support/test_pc.h"
 #include "flic_test_support.h"
 #include "platform/indexed_png.h"
 #include "platform/png.h"
-#include "tests/platform/test_pc.h"
 
 namespace {
 
@@ -29,7 +28,7 @@ protected:
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, folder.read("out.txt"),
                 folder.read("err.txt")};
     }
-    std::string path(const std::string& name) const { return folder.str() + "/" + name; }
+    std::string path(const std::string& name) const { return folder.file(name); }
     void writePng(const std::string& name, const flic::Frame& frame) {
         platform::IndexedPicture png;
         png.width = 320;
@@ -90,8 +89,7 @@ TEST_F(ToolTest, InfoListsTheChunksOfEveryFrame) {
                              join({record(Bytes(4, 0), 0, flic::prefixType), first, record({}, 0),
                                    record(chunk(25, {}), 1)}),
                              flic::magicFlc);
-    std::ofstream(path("x.flc"), std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    folder.write("x.flc", bytes);
     const ToolRun info = run("info " + path("x.flc"));
     EXPECT_EQ(info.status, 0) << info.err;
     EXPECT_NE(info.out.find(

@@ -11,18 +11,16 @@
 #include <filesystem>
 #include <string>
 
+#include "../support/test_pc.h"
 #include "platform/errors.h"
 #include "platform/pc.h"
 
 namespace fuzz {
 
 inline platform::PcOptions headlessOptions(int xmsKb = 65536) {
-    platform::PcOptions o;
-    o.video = platform::VideoKind::Headless;
-    o.clock = platform::ClockKind::Virtual;
-    o.audio.kind = platform::AudioKind::None;
-    o.xmsKb = xmsKb;
-    return o;
+    platform::PcOptions options = testing_pc::headlessOptions();
+    options.xmsKb = xmsKb;
+    return options;
 }
 
 class Harness {

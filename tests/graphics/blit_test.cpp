@@ -4,12 +4,16 @@
 #include <cstring>
 #include <vector>
 
+#include "../support/test_pc.h"
 #include "game/graphics/blit.h"
 #include "game/graphics/surface.h"
 #include "platform/errors.h"
 #include "platform/pc.h"
 
 namespace {
+
+using testing_pc::errorOf;
+using testing_pc::headlessOptions;
 
 constexpr std::uint8_t background = 200;
 
@@ -133,8 +137,7 @@ TEST_F(Blit, PsetSetsOnePixelAndNothingPastTheSurface) {
 }
 
 TEST(Screen, IsAViewOfVideoMemory) {
-    platform::PcOptions options;
-    platform::Pc pc(options);
+    platform::Pc pc(headlessOptions());
     pc.video().setMode(0x13);
     game::BLASTCLS(game::screenView(pc), 3);
     game::BLASTPSET(game::screenView(pc), 10, 2, 9);
@@ -147,12 +150,8 @@ TEST(Surface, ABufferKeptElsewhereIsASurfaceOnlyWhenItHoldsAllOfOne) {
     game::BLASTCLS(game::asSurface(buffer), 4);
     EXPECT_EQ(buffer.back(), 4);
     buffer.clear();  // released
-    try {
-        game::asSurface(buffer);
-        ADD_FAILURE() << "a released buffer is no surface";
-    } catch (const platform::BasicError& error) {
-        EXPECT_EQ(error.code(), platform::err::IllegalFunctionCall);
-    }
+    EXPECT_EQ(errorOf([&] { game::asSurface(buffer); }), platform::err::IllegalFunctionCall)
+        << "a released buffer is no surface";
 }
 
 TEST(Surface, StartsZeroFilled) {
@@ -187,8 +186,7 @@ TEST_F(Blit, ABlockKeptInSixteenBitWordsDrawsTheSame) {
 }
 
 TEST(Initlib, PrintsFifteenDotsOnTheCurrentLine) {
-    platform::PcOptions options;
-    platform::Pc pc(options);
+    platform::Pc pc(headlessOptions());
     pc.console().locate(3, 1);
     game::INITLIB(pc);
     EXPECT_EQ(pc.console().row(), 3);

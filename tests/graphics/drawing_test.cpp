@@ -1,24 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <vector>
 
+#include "../support/test_pc.h"
 #include "game/graphics/blit.h"
 #include "game/graphics/drawing.h"
 #include "platform/errors.h"
 
 namespace {
 
-constexpr std::uint8_t background = 200;
+using testing_pc::errorOf;
 
-int errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const platform::BasicError& error) {
-        return error.code();
-    }
-    return 0;
-}
+constexpr std::uint8_t background = 200;
 
 class Drawing : public testing::Test {
 protected:

@@ -9,11 +9,11 @@
 
 namespace {
 
-using interaction_test::errorOf;
 using interaction_test::glyphHeight;
 using interaction_test::glyphWidth;
 using interaction_test::imageFile;
 using interaction_test::solidBlock;
+using testing_pc::errorOf;
 
 constexpr std::uint8_t background = 7;
 

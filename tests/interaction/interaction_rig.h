@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../support/test_pc.h"
 #include "game/core/state.h"
 #include "game/core/timing.h"
 #include "game/graphics/surface.h"
@@ -25,7 +26,6 @@
 #include "platform/errors.h"
 #include "platform/pc.h"
 #include "platform/png.h"
-#include "tests/platform/test_pc.h"
 
 namespace interaction_test {
 
@@ -78,16 +78,6 @@ inline std::vector<std::uint8_t> dacLevels(platform::Pc& pc) {
     return {levels.begin(), levels.end()};
 }
 
-// The error number an action raises, 0 when it raises none.
-inline int errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const platform::BasicError& error) {
-        return error.code();
-    }
-    return 0;
-}
-
 // A machine, a game state and a data tree with the test font. Call boot() (with an input
 // script, if the test needs keys at given times) before using pc() or state().
 class Rig {
@@ -110,11 +100,7 @@ public:
     }
 
     void boot(const std::string& script = "") {
-        platform::PcOptions options = testing_pc::headlessOptions();
-        if (!script.empty()) {
-            tree_.write("input.txt", script);
-            options.inputScript = treePath("input.txt");
-        }
+        platform::PcOptions options = testing_pc::scriptedOptions(tree_, script, "input.txt");
         std::filesystem::create_directories(tree_.path() / "shots");
         options.shotsDir = treePath("shots");
         pc_ = std::make_unique<platform::Pc>(options);
@@ -133,9 +119,7 @@ public:
 
     // Machine time that an action takes.
     std::int64_t timeOf(const std::function<void()>& action) {
-        const std::int64_t start = nowNs();
-        action();
-        return nowNs() - start;
+        return testing_pc::machineTimeOf(*pc_, action);
     }
 
     // The palette indices of a screenshot taken with the test palette.

@@ -10,9 +10,9 @@
 
 namespace {
 
-using interaction_test::errorOf;
 using interaction_test::imageFile;
 using interaction_test::solidBlock;
+using testing_pc::errorOf;
 
 constexpr std::uint8_t pictureColour = 3, barColour = 250;
 std::uint8_t smileyColour(int k) {

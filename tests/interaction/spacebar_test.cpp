@@ -322,7 +322,7 @@ TEST_F(Spacebar, AMissingTransformationFrameIsFileNotFound) {
     rig.removeTree("sprites/zoamx5.til");
     boot(10);
     rig.state().NPC = 5;
-    EXPECT_EQ(interaction_test::errorOf([&] { press(); }), 53);
+    EXPECT_EQ(testing_pc::errorOf([&] { press(); }), 53);
 }
 
 TEST_F(Spacebar, SnoozeEndsWithZoamStandingFacingDownOnHisSquare) {
@@ -332,9 +332,8 @@ TEST_F(Spacebar, SnoozeEndsWithZoamStandingFacingDownOnHisSquare) {
     s.X = 3;
     s.Y = 4;
     const std::vector<std::uint8_t> palette = interaction_test::dacLevels(rig.pc());
-    const std::int64_t start = rig.nowNs();
-    game::SNOOZE(s);
-    EXPECT_GE(rig.nowNs() - start, (20 * 250 + 2 * 2000) * 1'000'000LL);  // the portrait cues
+    EXPECT_GE(rig.timeOf([&] { game::SNOOZE(s); }),
+              (20 * 250 + 2 * 2000) * 1'000'000LL);  // the portrait cues
     EXPECT_EQ(s.PICNUM, 6);
     EXPECT_EQ(s.FACE, "d");
     EXPECT_EQ(interaction_test::dacLevels(rig.pc()), palette);

@@ -12,11 +12,11 @@
 
 namespace {
 
-using interaction_test::errorOf;
 using interaction_test::expectedBox;
 using interaction_test::imageFile;
 using interaction_test::readBox;
 using interaction_test::spriteFile;
+using testing_pc::errorOf;
 
 constexpr int msNs = 1'000'000;
 
@@ -239,9 +239,8 @@ TEST_F(Textbox, AKeyWhileTypingDropsTheDelayForTheRestButTheBoxStillWaitsForANew
 
     interaction_test::Rig hurried;
     hurried.boot("400 key x\n5000 key Enter\n");
-    const std::int64_t start = hurried.nowNs();
-    game::TEXTBOX(hurried.state(), text, "", "n", "n");
-    const std::int64_t typing = hurried.nowNs() - start;
+    const std::int64_t typing =
+        hurried.timeOf([&] { game::TEXTBOX(hurried.state(), text, "", "n", "n"); });
     EXPECT_LT(typing, unhurried - 40 * delayNs(25));  // one key skipped the rest, not just one
     EXPECT_GT(typing, unhurried - 60 * delayNs(25));  // the first characters were delayed
     EXPECT_EQ(readBox({hurried.screen().begin(), hurried.screen().end()}).text,

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 
 #include "game/core/timing.h"
 #include "game/graphics/surface.h"
@@ -16,20 +15,9 @@ using palette_test::dacEntry;
 using palette_test::Rgb;
 using palette_test::tableEntry;
 
-class Effect : public testing::Test {
+class Effect : public palette_test::PaletteFixture {
 protected:
-    Effect() {
-        game::DELAY(kernel, 1);
-        m.pc.video().setMode(0x13);
-        palette_test::loadTestPalette(m.pc);
-    }
-    std::int64_t timeOf(const std::function<void()>& action) {
-        const std::int64_t before = m.pc.clock().nowNs();
-        action();
-        return m.pc.clock().nowNs() - before;
-    }
-    kernel_test::Machine m;
-    game::Kernel& kernel = m.kernel;
+    Effect() : PaletteFixture(true) {}
 };
 
 // ---------------------------------------------------------------------------------------------

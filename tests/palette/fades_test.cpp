@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "game/core/timing.h"
 #include "game/palette/fades.h"
 #include "game/palette/palette_store.h"
@@ -17,18 +15,9 @@ using palette_test::tableEntry;
 using palette_test::testColour;
 
 // A calibrated machine showing the test palette, with the caller's pair of tables.
-class Fade : public testing::Test {
+class Fade : public palette_test::PaletteFixture {
 protected:
-    Fade() {
-        game::DELAY(kernel, 1);
-        palette_test::loadTestPalette(m.pc);
-        delay5Ns = timeOf([&] { game::DELAY(kernel, 5); });
-    }
-    std::int64_t timeOf(const std::function<void()>& action) {
-        const std::int64_t before = m.pc.clock().nowNs();
-        action();
-        return m.pc.clock().nowNs() - before;
-    }
+    Fade() : PaletteFixture(false) { delay5Ns = timeOf([&] { game::DELAY(kernel, 5); }); }
     void fadeOut(int keep, int start, int end, const char* exit = "") {
         game::FADEOUT(kernel, keep, start, end, RGBPAL, PALMEM, exit);
     }
@@ -38,8 +27,6 @@ protected:
     // One write (or read) of the whole table: an index write and 768 levels.
     static constexpr std::int64_t tableAccessNs = 769 * platform::cost::dacPortNs;
 
-    kernel_test::Machine m;
-    game::Kernel& kernel = m.kernel;
     game::PaletteTable RGBPAL{};
     game::PaletteTable PALMEM{};
     std::int64_t delay5Ns = 0;
@@ -129,12 +116,9 @@ TEST_F(Fade, AReversedRangeChangesNothing) {
 
 TEST_F(Fade, ARangeLeavingTheTableIsSubscriptOutOfRange) {
     for (const auto& [start, end] : {std::pair{250, 256}, std::pair{-1, 5}}) {
-        try {
-            fadeOut(0, start, end);
-            ADD_FAILURE() << start << ".." << end;
-        } catch (const platform::BasicError& error) {
-            EXPECT_EQ(error.code(), platform::err::SubscriptOutOfRange);
-        }
+        EXPECT_EQ(testing_pc::errorOf([&] { fadeOut(0, start, end); }),
+                  platform::err::SubscriptOutOfRange)
+            << start << ".." << end;
     }
 }
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <functional>
 #include <string>
 
 #include "game/palette/palette_store.h"
@@ -12,18 +11,10 @@
 namespace {
 
 using kernel_test::Machine;
-using kernel_test::ScratchFolder;
 using palette_test::dacEntry;
 using palette_test::Rgb;
-
-int errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const platform::BasicError& error) {
-        return error.code();
-    }
-    return 0;
-}
+using testing_pc::errorOf;
+using testing_pc::ScratchFolder;
 
 struct RecordCase {
     const char* record;
@@ -81,13 +72,11 @@ std::string paletteText() {
 
 TEST_F(Loadpal, SetsAll256EntriesThroughThePorts) {
     const std::string file = palette("tavro.pal", paletteText());
-    const std::int64_t before = m.pc.clock().nowNs();
-    game::LOADPAL(m.pc, file);
+    const std::int64_t took = testing_pc::machineTimeOf(m.pc, [&] { game::LOADPAL(m.pc, file); });
     for (int i = 0; i < 256; ++i)
         ASSERT_EQ(dacEntry(m.pc, i), palette_test::testColour(i)) << "entry " << i;
     // Each record costs one formatted read, one index write and three levels.
-    EXPECT_EQ(m.pc.clock().nowNs() - before,
-              256 * (platform::cost::itemReadNs + 4 * platform::cost::dacPortNs));
+    EXPECT_EQ(took, 256 * (platform::cost::itemReadNs + 4 * platform::cost::dacPortNs));
     EXPECT_FALSE(m.pc.dos().isOpen(1));
 }
 

@@ -1,11 +1,16 @@
-// What the palette tests share: the colour table read without port traffic, and a test
-// palette with levels across the whole range.
+// What the palette tests share: the colour table read without port traffic, a test palette
+// with levels across the whole range, and a calibrated machine showing it.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
+#include "../support/test_pc.h"
 #include "game/core/kernel.h"
+#include "game/core/timing.h"
 #include "platform/pc.h"
 #include "tests/core/test_machine.h"
 
@@ -44,5 +49,20 @@ inline void loadTestPalette(platform::Pc& pc) {
         pc.dac().writeData(static_cast<std::uint8_t>(c.blue));
     }
 }
+
+// A machine whose DELAY is calibrated, showing the test palette (in mode 13h for `graphics`).
+class PaletteFixture : public testing::Test {
+protected:
+    explicit PaletteFixture(bool graphics) {
+        game::DELAY(kernel, 1);
+        if (graphics) m.pc.video().setMode(0x13);  // before the palette: a mode set resets it
+        loadTestPalette(m.pc);
+    }
+    std::int64_t timeOf(const std::function<void()>& action) {
+        return testing_pc::machineTimeOf(m.pc, action);
+    }
+    kernel_test::Machine m;
+    game::Kernel& kernel = m.kernel;
+};
 
 }  // namespace palette_test

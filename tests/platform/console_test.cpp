@@ -1,18 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "../support/test_pc.h"
 #include "platform/numbers.h"
-#include "test_pc.h"
 
 using namespace platform;
 using testing_pc::headlessOptions;
-
-namespace {
-std::string rowText(Pc& pc, int row) {  // 1-based row of the text screen, trailing blanks cut
-    std::string s;
-    for (int c = 0; c < 80; ++c) s += static_cast<char>(pc.video().cells()[(row - 1) * 80 + c] & 0xFF);
-    return s.substr(0, s.find_last_not_of(' ') + 1);
-}
-}  // namespace
+using testing_pc::textRow;
 
 TEST(Console, TextThatDoesNotFitStartsOnTheNextLine) {
     Pc pc(headlessOptions());
@@ -21,8 +14,8 @@ TEST(Console, TextThatDoesNotFitStartsOnTheNextLine) {
     con.print(std::string(15, '.'));
     EXPECT_EQ(con.column(), 52);
     con.print(std::string(37, 'b'));  // 37 > 80 - 51: starts on row 2
-    EXPECT_EQ(rowText(pc, 1), std::string(36, 'a') + std::string(15, '.'));
-    EXPECT_EQ(rowText(pc, 2), std::string(37, 'b'));
+    EXPECT_EQ(textRow(pc, 1), std::string(36, 'a') + std::string(15, '.'));
+    EXPECT_EQ(textRow(pc, 2), std::string(37, 'b'));
     EXPECT_EQ(con.row(), 2);
 }
 
@@ -46,9 +39,9 @@ TEST(Console, ScrollsAtTheBottom) {
     Pc pc(headlessOptions());
     Console& con = pc.console();
     for (int i = 1; i <= 26; ++i) con.printLine("line" + std::to_string(i));
-    EXPECT_EQ(rowText(pc, 1), "line3");
-    EXPECT_EQ(rowText(pc, 24), "line26");
-    EXPECT_EQ(rowText(pc, 25), "");
+    EXPECT_EQ(textRow(pc, 1), "line3");
+    EXPECT_EQ(textRow(pc, 24), "line26");
+    EXPECT_EQ(textRow(pc, 25), "");
     EXPECT_EQ(con.row(), 25);
 }
 

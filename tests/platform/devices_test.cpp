@@ -1,8 +1,8 @@
 // The PC's devices: keyboard buffer, colour table, CRTC displacement, video modes, XMS.
 #include <gtest/gtest.h>
 
+#include "../support/test_pc.h"
 #include "platform/png.h"
-#include "test_pc.h"
 
 using namespace platform;
 using testing_pc::headlessOptions;

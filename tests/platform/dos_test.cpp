@@ -1,23 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
-#include "test_pc.h"
+#include "../support/test_pc.h"
 
 using namespace platform;
+using testing_pc::errorOf;
 using testing_pc::headlessOptions;
 using testing_pc::ScratchFolder;
-
-namespace {
-int errorOf(auto&& action) {
-    try {
-        action();
-    } catch (const BasicError& e) {
-        return e.code();
-    }
-    return 0;
-}
-}  // namespace
 
 TEST(Dos, NamesMatchWithoutRegardToCaseAndEitherSeparator) {
     ScratchFolder root;

@@ -1,21 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "platform/errors.h"
+#include "../support/test_pc.h"
 #include "platform/item_reader.h"
 
-using platform::BasicError;
 using platform::ItemReader;
-
-namespace {
-int errorOf(auto&& action) {
-    try {
-        action();
-    } catch (const BasicError& e) {
-        return e.code();
-    }
-    return 0;
-}
-}  // namespace
+using testing_pc::errorOf;
 
 TEST(ItemReader, ReadsTheConfigurationFileForm) {
     ItemReader reader("\"Zorvan\"\r\n\"y\"\r\n\"C:\\A,B\\\"\r\n2.5\r\n");

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "../support/test_pc.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
 
 using namespace platform;
+using testing_pc::errorOf;
 
 TEST(Rounding, HalvesGoToTheEvenNeighbour) {
     struct Case { double in; double out; };
@@ -15,12 +17,7 @@ TEST(Rounding, HalvesGoToTheEvenNeighbour) {
 TEST(Rounding, Int16ConversionOverflowsWithError6) {
     EXPECT_EQ(toInt16(32767.4), 32767);
     EXPECT_EQ(toInt16(-32768.5), -32768);  // the half goes to the even -32768
-    try {
-        toInt16(32767.5);
-        FAIL();
-    } catch (const BasicError& e) {
-        EXPECT_EQ(e.code(), 6);
-    }
+    EXPECT_EQ(errorOf([] { toInt16(32767.5); }), 6);
     EXPECT_THROW(checkInt16(65 * 500 + 1 + 32767 - 32500), BasicError);
     EXPECT_EQ(checkInt16(65 * 500), 32500);
 }

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "../support/test_pc.h"
 #include "platform/input_script.h"
 #include "platform/png.h"
-#include "test_pc.h"
 
 using namespace platform;
 using testing_pc::headlessOptions;
 using testing_pc::ScratchFolder;
+using testing_pc::scriptedOptions;
 
 TEST(InputScript, ParsesTimesKeysAndText) {
     const InputScript script = InputScript::parse(
@@ -55,9 +56,7 @@ TEST(InputScript, ReportsBadLinesWithTheirNumber) {
 
 TEST(InputScript, DrivesKeysAndWritesShots) {
     ScratchFolder folder;
-    folder.write("script.txt", "500 key Up x\n600 shot text\n700 shot graphics\n");
-    PcOptions options = headlessOptions();
-    options.inputScript = folder.str() + "/script.txt";
+    PcOptions options = scriptedOptions(folder, "500 key Up x\n600 shot text\n700 shot graphics\n");
     options.shotsDir = folder.str();
     Pc pc(options);
     pc.console().printLine("Sound Card?");
@@ -87,10 +86,7 @@ TEST(InputScript, DrivesKeysAndWritesShots) {
 
 TEST(InputScript, WaitingForAKeyAfterTheLastLineEndsWithStatus3) {
     ScratchFolder folder;
-    folder.write("script.txt", "10 key a\n");
-    PcOptions options = headlessOptions();
-    options.inputScript = folder.str() + "/script.txt";
-    Pc pc(options);
+    Pc pc(scriptedOptions(folder, "10 key a\n"));
     pc.keyboard().waitKey();
     testing::internal::CaptureStderr();
     try {
@@ -104,10 +100,7 @@ TEST(InputScript, WaitingForAKeyAfterTheLastLineEndsWithStatus3) {
 
 TEST(InputScript, QuitEndsTheProgramThroughItsCloseHandler) {
     ScratchFolder folder;
-    folder.write("script.txt", "100 quit\n");
-    PcOptions options = headlessOptions();
-    options.inputScript = folder.str() + "/script.txt";
-    Pc pc(options);
+    Pc pc(scriptedOptions(folder, "100 quit\n"));
     bool handled = false;
     pc.setCloseHandler([&] { handled = true; throw ProgramExit{5}; });
     try {
@@ -121,10 +114,7 @@ TEST(InputScript, QuitEndsTheProgramThroughItsCloseHandler) {
 
 TEST(InputScript, KeysBeyondTheBufferWaitForRoom) {
     ScratchFolder folder;
-    folder.write("script.txt", "0 type abcdefghijklmnopqrstuvwxyz\n");
-    PcOptions options = headlessOptions();
-    options.inputScript = folder.str() + "/script.txt";
-    Pc pc(options);
+    Pc pc(scriptedOptions(folder, "0 type abcdefghijklmnopqrstuvwxyz\n"));
     std::string typed;
     for (int i = 0; i < 26; ++i) typed += static_cast<char>(pc.keyboard().waitKey().ascii);
     EXPECT_EQ(typed, "abcdefghijklmnopqrstuvwxyz");

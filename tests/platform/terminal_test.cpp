@@ -344,6 +344,13 @@ protected:
     void put(int row, int column, std::string_view s, std::uint8_t attribute) {
         for (char c : s) cells[row * 80 + column++] = static_cast<std::uint8_t>(c) | attribute << 8;
     }
+    // Draws the cells and passes what was sent on to `terminal`; returns what was sent.
+    std::string draw(TerminalScreen& screen, Emulator& terminal) {
+        std::string out;
+        screen.drawText(text(), out);
+        terminal.feed(out);
+        return out;
+    }
     // Every cell that fits shows its character in its colours.
     void expectShows(const Emulator& terminal, int columns, int rows) {
         for (int row = 0; row < rows; ++row) {
@@ -371,9 +378,7 @@ TEST_P(ScreenTest, DrawsEveryCharacterAndColour) {
         cells[i] = static_cast<std::uint16_t>((i & 0xFF) | (i * 7 % 256) << 8);
     TerminalScreen screen(GetParam(), 80, 25);
     Emulator terminal(80, 25);
-    std::string out;
-    screen.drawText(text(), out);
-    terminal.feed(out);
+    draw(screen, terminal);
     expectShows(terminal, 80, 25);
 }
 
@@ -381,20 +386,13 @@ TEST_P(ScreenTest, SendsOnlyWhatChanged) {
     put(1, 2, "Sound Card?", 0x0F);
     TerminalScreen screen(GetParam(), 80, 25);
     Emulator terminal(80, 25);
-    std::string out;
-    screen.drawText(text(), out);
-    terminal.feed(out);
-
-    out.clear();
-    screen.drawText(text(), out);
-    EXPECT_EQ(out, "");  // nothing changed, the cursor stayed
+    draw(screen, terminal);
+    EXPECT_EQ(draw(screen, terminal), "");  // nothing changed, the cursor stayed
 
     put(10, 40, "X", 0x4E);
-    out.clear();
-    screen.drawText(text(), out);
-    EXPECT_NE(out.find('X'), std::string::npos);
-    EXPECT_EQ(out.find("Sound"), std::string::npos);
-    terminal.feed(out);
+    const std::string sent = draw(screen, terminal);
+    EXPECT_NE(sent.find('X'), std::string::npos);
+    EXPECT_EQ(sent.find("Sound"), std::string::npos);
     expectShows(terminal, 80, 25);
 
     // Many small changes in a row keep the terminal right.
@@ -402,9 +400,7 @@ TEST_P(ScreenTest, SendsOnlyWhatChanged) {
     for (int round = 0; round < 20; ++round) {
         for (int k = 0; k < 30; ++k)
             cells[random() % cells.size()] = static_cast<std::uint16_t>(random());
-        out.clear();
-        screen.drawText(text(), out);
-        terminal.feed(out);
+        draw(screen, terminal);
     }
     expectShows(terminal, 80, 25);
 }
@@ -413,18 +409,14 @@ TEST_P(ScreenTest, FollowsTheColourTable) {
     put(0, 0, "Brown", 0x06);
     TerminalScreen screen(GetParam(), 80, 25);
     Emulator terminal(80, 25);
-    std::string out;
-    screen.drawText(text(), out);
-    terminal.feed(out);
+    draw(screen, terminal);
     EXPECT_EQ(terminal.at(0, 0).fg, standardColours[6]);
 
     // Colour 6 comes from entry 20; make it pure yellow.
     dac[20 * 3 + 0] = 63;
     dac[20 * 3 + 1] = 63;
     dac[20 * 3 + 2] = 21;
-    out.clear();
-    screen.drawText(text(), out);
-    terminal.feed(out);
+    draw(screen, terminal);
     EXPECT_EQ(terminal.at(0, 4).fg, 0xFFFF55u);
 }
 
@@ -433,12 +425,10 @@ TEST_P(ScreenTest, DrawsWhatFitsInASmallTerminal) {
     put(20, 0, "below", 0x1F);
     TerminalScreen screen(GetParam(), 40, 10);
     Emulator terminal(40, 10);  // fails on anything drawn off its edges
-    std::string out;
-    screen.drawText(text(), out);
-    terminal.feed(out);
+    const std::string sent = draw(screen, terminal);
     expectShows(terminal, 40, 10);
-    EXPECT_EQ(out.find('E'), std::string::npos);
-    EXPECT_EQ(out.find("below"), std::string::npos);
+    EXPECT_EQ(sent.find('E'), std::string::npos);
+    EXPECT_EQ(sent.find("below"), std::string::npos);
 }
 
 TEST_P(ScreenTest, PlacesAndShowsTheCursor) {
@@ -478,9 +468,7 @@ TEST_P(ScreenTest, RedrawsEverythingAfterInvalidate) {
     screen.drawText(text(), out);
     screen.invalidate();
     Emulator fresh(80, 25);  // a terminal that lost what was on it
-    out.clear();
-    screen.drawText(text(), out);
-    fresh.feed(out);
+    draw(screen, fresh);
     expectShows(fresh, 80, 25);
 }
 
@@ -520,9 +508,7 @@ TEST_P(ScreenTest, DrawsPicturesWithHalfBlocks) {
     EXPECT_EQ(out, "");  // unchanged
 
     // Back to text: the picture is cleared away.
-    out.clear();
-    screen.drawText(text(), out);
-    terminal.feed(out);
+    draw(screen, terminal);
     expectShows(terminal, 80, 25);
 }
 

@@ -62,7 +62,7 @@ std::string afterBanner(const std::string& out) {
 class CommandLine : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        folder = new Scratch();
+        folder = new ScratchFolder();
         const auto anim = makeAnimation(2, flic::Format::Fli, 5);
         folder->write("anim.fli", anim);
         folder->write("both.fli", anim);
@@ -79,9 +79,9 @@ protected:
         folder->write("tiny.fli", std::vector<std::uint8_t>{1, 2, 3});
     }
     static void TearDownTestSuite() { delete folder; }
-    static Scratch* folder;
+    static ScratchFolder* folder;
 };
-Scratch* CommandLine::folder = nullptr;
+ScratchFolder* CommandLine::folder = nullptr;
 
 TEST_F(CommandLine, NoArgumentsPrintTheUsageAndEndWithStatusTwo) {
     const PlayResult run = runPlayer(*folder, {});
@@ -123,7 +123,7 @@ TEST_F(CommandLine, FileInformationComesBeforeTheSizeCheckAndLeavesTheScreenAlon
                   "Screen width:                     320\n"
                   "Screen heigth:                    200\n"
                   "Bits pr. pixel:                     8\n");
-    EXPECT_NE(fli.textRow1.find("Reelvue v1.01"), std::string::npos) << "no mode switch";
+    EXPECT_NE(fli.textRow2.find("Reelvue v1.01"), std::string::npos) << "no mode switch";
 
     const PlayResult big = runPlayer(*folder, {"big", "-i", "-t5"});
     EXPECT_EQ(big.status, 0);

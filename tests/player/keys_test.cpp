@@ -9,7 +9,7 @@ using namespace player_test;
 namespace {
 
 TEST(KeyReader, ExtendedKeysGiveZeroThenTheScanCodeAndLettersComeUpperCase) {
-    platform::Pc pc(headlessOptions());
+    platform::Pc pc(playerOptions());
     player::KeyReader keys(pc);
     for (const platform::BiosKey key : {platform::BiosKey{0, 0x48}, platform::BiosKey{'p', 0x19},
                                         platform::BiosKey{0, 0}, platform::BiosKey{'+', 0x0D}})
@@ -25,7 +25,7 @@ TEST(KeyReader, ExtendedKeysGiveZeroThenTheScanCodeAndLettersComeUpperCase) {
 }
 
 TEST(TickClock, CountsOnMachineTimeAndStartingTwiceDoesNothing) {
-    platform::Pc pc(headlessOptions());
+    platform::Pc pc(playerOptions());
     player::TickClock clock(pc);
     clock.start();
     pc.clock().wait(500'000'000);

@@ -82,7 +82,7 @@ void loadPalette(platform::Pc& pc, const std::array<std::uint8_t, 768>& levels) 
 }
 
 TEST(Bar, RecolouringFollowsSwappedEntries) {
-    platform::Pc pc(headlessOptions());
+    platform::Pc pc(playerOptions());
     pc.video().setMode(0x13);
     std::fill_n(pc.video().vram(), 64000, 40);
     loadPalette(pc, basePalette());
@@ -110,7 +110,7 @@ TEST(Bar, RecolouringFollowsSwappedEntries) {
 }
 
 TEST(Bar, AtTheTop) {
-    platform::Pc pc(headlessOptions());
+    platform::Pc pc(playerOptions());
     pc.video().setMode(0x13);
     loadPalette(pc, basePalette());
     player::Overlay overlay(pc, player::BarPlace::Top, true);

@@ -52,7 +52,7 @@ struct Watched {
     std::map<int, std::string> bar;  // shot time -> the bar's frame number field
 };
 
-Watched watch(const Scratch& scratch, const std::vector<std::string>& arguments,
+Watched watch(const ScratchFolder& scratch, const std::vector<std::string>& arguments,
               const Script& script, int barY = 194) {
     Watched watched;
     watched.result = runPlayer(scratch, arguments, scripted(script.text()));
@@ -65,6 +65,14 @@ Watched watch(const Scratch& scratch, const std::vector<std::string>& arguments,
         if (picture.width == 320) watched.bar[ms] = readText(picture, 290, barY, 5);
     }
     return watched;
+}
+
+// Runs the player with a shot at each time of `frameAt` and the script lines `keys`.
+PlayResult runWithShots(const ScratchFolder& scratch, const std::vector<std::string>& arguments,
+                        const std::map<int, int>& frameAt, const std::string& keys) {
+    Script script;
+    for (const auto& [ms, frame] : frameAt) script.shot(ms);
+    return runPlayer(scratch, arguments, scripted(script.linesOf(keys).text()));
 }
 
 // Frames of 100 ticks (7/70 s) last 97.7 ms of machine time; playback starts about 9 ms in
@@ -87,12 +95,9 @@ class Timing : public testing::TestWithParam<TimingCase> {};
 
 TEST_P(Timing, FramesFollowTheDelayOnMachineTime) {
     const TimingCase& c = GetParam();
-    Scratch scratch;
+    ScratchFolder scratch;
     scratch.write("anim.fli", c.file());
-    Script script;
-    for (const auto& [ms, frame] : c.frameAt) script.shot(ms);
-    const PlayResult result =
-        runPlayer(scratch, c.arguments, scripted(script.linesOf(c.keys).text()));
+    const PlayResult result = runWithShots(scratch, c.arguments, c.frameAt, c.keys);
     EXPECT_EQ(result.status, 0);
     for (const auto& [ms, frame] : c.frameAt) {
         const std::string name = "s" + std::to_string(ms);
@@ -163,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HeaderBar, ShowsDelayAndFrameNumberWithTheRingFrameAsOne) {
-    Scratch scratch;
+    ScratchFolder scratch;
     scratch.write("anim.fli", fourFrames());
     for (const auto& [option, y] : {std::pair{"-h", 194}, std::pair{"-hT", 0}}) {
         const Watched w =
@@ -180,7 +185,7 @@ TEST(HeaderBar, ShowsDelayAndFrameNumberWithTheRingFrameAsOne) {
 }
 
 TEST(HeaderBar, StaysWhiteOnBlackWhenTheColoursSwap) {
-    Scratch scratch;
+    ScratchFolder scratch;
     // Frame 3 swaps entries 0 (black) and 15 (white).
     auto swapped = [](int k) {
         auto levels = basePalette();
@@ -231,7 +236,7 @@ TEST(Keys, PlusAndMinusOnConsecutiveFramesAccelerate) {
                           Case{"50 key -\n150 key -\n250 key -\n350 key Esc\n", "93"},
                           Case{"50 key +\n150 key B\n250 key +\n350 key Esc\n", "102"},
                           Case{"50 key +\n250 key -\n350 key Esc\n", ""}}) {
-        Scratch scratch;
+        ScratchFolder scratch;
         scratch.write("anim.fli", fourFrames());
         const PlayResult result = runPlayer(scratch, {"anim", "-t100"}, scripted(c.keys));
         EXPECT_EQ(result.status, 0);
@@ -244,7 +249,7 @@ TEST(Keys, PlusAndMinusOnConsecutiveFramesAccelerate) {
 }
 
 TEST(Keys, AnExtendedKeyGivesZeroThenItsScanCode) {
-    Scratch scratch;
+    ScratchFolder scratch;
     scratch.write("anim.fli", fourFrames());
     // Up is scan code 48h, the code of H: the bar appears, and h hides it again.
     const Watched w =
@@ -254,7 +259,7 @@ TEST(Keys, AnExtendedKeyGivesZeroThenItsScanCode) {
 }
 
 TEST(Keys, PauseSpaceAndP) {
-    Scratch scratch;
+    ScratchFolder scratch;
     scratch.write("anim.fli", fourFrames());
     // -p: paused after frame 2's wait; space shows frame 3 and pauses again; P plays on.
     const Watched paused = watch(scratch, {"anim", "-p", "-t100"},
@@ -273,7 +278,7 @@ TEST(Keys, PauseSpaceAndP) {
 }
 
 TEST(Keys, HidingTheBarPutsBackWhatWasUnderItAtTheStart) {
-    Scratch scratch;
+    ScratchFolder scratch;
     scratch.write("anim.fli", fourFrames());
     const Watched w = watch(scratch, {"anim", "-p", "-t100", "-h"},
                             Script().shot(250).key(300, "H").shot(350).key(400, "Esc"));
@@ -297,13 +302,10 @@ class StepBack : public testing::TestWithParam<StepBackCase> {};
 
 TEST_P(StepBack, ShowsTheFrameBeforeAndPlaysOnFromIt) {
     const StepBackCase& c = GetParam();
-    Scratch scratch;
+    ScratchFolder scratch;
     const auto five = makeAnimation(5, flic::Format::Flc, 10);
     scratch.write("anim.flc", c.ring ? five : withoutRingFrame(five));
-    Script script;
-    for (const auto& [ms, frame] : c.frameAt) script.shot(ms);
-    const PlayResult result =
-        runPlayer(scratch, c.arguments, scripted(script.linesOf(c.keys).text()));
+    const PlayResult result = runWithShots(scratch, c.arguments, c.frameAt, c.keys);
     EXPECT_EQ(result.status, 0);
     for (const auto& [ms, frame] : c.frameAt) {
         const platform::Picture picture = shot(scratch, "s" + std::to_string(ms));
@@ -341,7 +343,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StepBackColours, GoingBackBeforeAColourChangeRestoresTheColours) {
-    Scratch scratch;
+    ScratchFolder scratch;
     // Frames 3 and 4 give frame 2's colour another green and swap black and white.
     auto changed = [](int k) {
         auto levels = basePalette();
@@ -379,7 +381,7 @@ int boxYAt(int y) {
 }
 
 TEST(InfoBox, ShowsTheFileUntilAKeyThatDoesNothingElse) {
-    Scratch scratch;
+    ScratchFolder scratch;
     scratch.write("abcdefgh.fli", fourFrames());
     const Watched w = watch(scratch, {"ABCDEFGH", "-t100"},
                             Script()
@@ -412,7 +414,7 @@ TEST_P(OddFiles, EndWithAMessageOrPlay) {
     const DamageCase& c = GetParam();
     auto file = fourFrames();
     c.damage(file);
-    Scratch scratch;
+    ScratchFolder scratch;
     scratch.write("anim.fli", file);
     for (const char* xms : {"-c", "-d"}) {
         const PlayResult result =
@@ -466,7 +468,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Bytes changed at random never make the player crash, hang or leave mode 13h on.
 TEST(DamagedAtRandom, EndsEveryTime) {
     const auto original = makeAnimation(3, flic::Format::Flc, 10);
-    Scratch scratch;
+    ScratchFolder scratch;
     std::uint32_t seed = 12345;
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
     for (int round = 0; round < 40; ++round) {

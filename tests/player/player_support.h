@@ -1,16 +1,14 @@
-// Helpers of the player tests: small animations made with the encoder, a scratch folder, and a
-// run of the player on a headless PC with the virtual clock, an input script and screenshots.
+// Helpers of the player tests: small animations made with the encoder, and a run of the player
+// on a headless PC with the virtual clock, an input script and screenshots.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "../support/test_pc.h"
 #include "platform/pc.h"
 #include "platform/png.h"
 #include "player/flic/flic.h"
@@ -19,44 +17,14 @@
 
 namespace player_test {
 
-inline platform::PcOptions headlessOptions() {
-    platform::PcOptions options;
+using testing_pc::ScratchFolder;
+
+// The PC of the play program, headless on the virtual clock.
+inline platform::PcOptions playerOptions() {
+    platform::PcOptions options = testing_pc::headlessOptions();
     options.program = "play";
-    options.video = platform::VideoKind::Headless;
-    options.clock = platform::ClockKind::Virtual;
-    options.audio.kind = platform::AudioKind::None;
     return options;
 }
-
-class Scratch {
-public:
-    Scratch() {
-        static int counter = 0;
-        path_ = std::filesystem::temp_directory_path() /
-                ("tavro-play-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~Scratch() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string str() const { return path_.string(); }
-    std::string file(const std::string& relative) const { return (path_ / relative).string(); }
-    void write(const std::string& relative, const std::vector<std::uint8_t>& bytes) const {
-        const auto target = path_ / relative;
-        std::filesystem::create_directories(target.parent_path());
-        std::ofstream(target, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-    }
-    void write(const std::string& relative, const std::string& text) const {
-        write(relative, std::vector<std::uint8_t>(text.begin(), text.end()));
-    }
-
-private:
-    std::filesystem::path path_;
-};
 
 // The colours of the fixtures: 0 is the only black and 15 the only white; frame k (from 1)
 // fills the screen with index 31 + k, whose red level 4 + k names the frame on a screenshot.
@@ -136,7 +104,7 @@ struct PlayResult {
     std::string out;         // standard output
     std::int64_t endMs = 0;  // machine time when the player returned
     int modeAfter = -1;
-    std::string textRow1;  // the second line of the text screen at the end
+    std::string textRow2;  // row 2 of the text screen at the end, trailing blanks cut
 };
 
 struct RunOptions {
@@ -161,15 +129,12 @@ inline RunOptions startingInMode(int mode) {
 }
 
 // Runs the player in `scratch` (its current folder; shots land there too).
-inline PlayResult runPlayer(const Scratch& scratch, const std::vector<std::string>& arguments,
-                            const RunOptions& run = {}) {
-    platform::PcOptions options = headlessOptions();
+inline PlayResult runPlayer(const ScratchFolder& scratch,
+                            const std::vector<std::string>& arguments, const RunOptions& run = {}) {
+    platform::PcOptions options = testing_pc::scriptedOptions(scratch, run.script);
+    options.program = "play";
     options.xmsKb = run.xmsKb;
     options.shotsDir = scratch.str();
-    if (!run.script.empty()) {
-        scratch.write("script.txt", run.script);
-        options.inputScript = scratch.file("script.txt");
-    }
     PlayResult result;
     testing::internal::CaptureStdout();
     try {
@@ -184,8 +149,7 @@ inline PlayResult runPlayer(const Scratch& scratch, const std::vector<std::strin
         }
         result.endMs = pc.clock().nowNs() / 1'000'000;
         result.modeAfter = pc.video().mode();
-        for (int column = 0; column < platform::Video::textColumns; ++column)
-            result.textRow1 += static_cast<char>(pc.video().cell(1, column) & 0xFF);
+        result.textRow2 = testing_pc::textRow(pc, 2);
     } catch (const std::exception& e) {
         result.out = testing::internal::GetCapturedStdout();
         ADD_FAILURE() << "the player raised: " << e.what() << "\n" << result.out;
@@ -195,7 +159,7 @@ inline PlayResult runPlayer(const Scratch& scratch, const std::vector<std::strin
     return result;
 }
 
-inline platform::Picture shot(const Scratch& scratch, const std::string& name) {
+inline platform::Picture shot(const ScratchFolder& scratch, const std::string& name) {
     platform::Picture picture;
     EXPECT_TRUE(platform::readPng(scratch.file(name + ".png"), picture)) << name;
     return picture;

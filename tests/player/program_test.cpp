@@ -17,7 +17,7 @@ struct Output {
     std::string out;
 };
 
-Output runProgram(const Scratch& scratch, const std::string& arguments,
+Output runProgram(const ScratchFolder& scratch, const std::string& arguments,
                   const std::string& script = "") {
     std::string command =
         "cd '" + scratch.str() + "' && TAVRO_VIDEO=headless TAVRO_CLOCK=virtual TAVRO_SHOTS=. ";
@@ -43,7 +43,7 @@ protected:
         if (!std::filesystem::exists(program)) GTEST_SKIP() << program << " is not built";
         scratch.write("anim.flc", makeAnimation(3, flic::Format::Flc, 100));
     }
-    Scratch scratch;
+    ScratchFolder scratch;
 };
 
 TEST_F(Program, ExitStatusesAndUtf8Text) {

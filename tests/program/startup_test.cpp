@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "../platform/test_pc.h"
+#include "../support/test_pc.h"
 #include "game/core/main_program.h"
 #include "game/core/startup.h"
 
@@ -34,19 +34,8 @@ struct GameFolder {
     void config(const std::string& text) const { root.write("start/tavro.cfg", text); }
 };
 
-// The text screen's lines, trailing blanks cut, as the start-up left it.
-std::vector<std::string> screen(Pc& pc) {
-    std::vector<std::string> lines;
-    for (int r = 0; r < 25; ++r) {
-        std::string s;
-        for (int c = 0; c < 80; ++c) s += static_cast<char>(pc.video().cells()[r * 80 + c] & 0xFF);
-        lines.push_back(s.substr(0, s.find_last_not_of(' ') + 1));
-    }
-    return lines;
-}
-
 struct StartUpRun {
-    std::vector<std::string> lines;
+    std::vector<std::string> lines;  // the text screen as the start-up left it
     int status = -1;
     std::string blaster;
 };
@@ -54,8 +43,7 @@ struct StartUpRun {
 // Runs the start-up in `folder`'s start folder until it waits for the key (no script: the run
 // ends there with status 3) or stops.
 StartUpRun startUp(const GameFolder& folder, const char* blaster = nullptr) {
-    PcOptions options = headlessOptions();
-    Pc pc(options);
+    Pc pc(headlessOptions());
     if (blaster) pc.dos().setEnviron("BLASTER", blaster);
     pc.dos().chdir(folder.root.str() + "/start");
     game::GameState state(pc);
@@ -63,7 +51,7 @@ StartUpRun startUp(const GameFolder& folder, const char* blaster = nullptr) {
     testing::internal::CaptureStderr();
     run.status = game::runGame(state);
     testing::internal::GetCapturedStderr();
-    run.lines = screen(pc);
+    run.lines = testing_pc::textScreen(pc);
     return run;
 }
 

@@ -2,10 +2,11 @@
 
 #include <filesystem>
 
-#include "../platform/test_pc.h"
+#include "../support/test_pc.h"
 #include "setup/config.h"
 
 using namespace platform;
+using testing_pc::errorOf;
 using testing_pc::headlessOptions;
 using testing_pc::ScratchFolder;
 
@@ -47,17 +48,10 @@ TEST(ConfigFile, ShortOrMissingFilesRaiseThePlatformErrors) {
     ScratchFolder folder;
     Pc pc(headlessOptions());
     pc.dos().chdir(folder.str());
-    const auto errorOf = [&] {
-        try {
-            setup::readConfig(pc.dos());
-        } catch (const BasicError& e) {
-            return e.code();
-        }
-        return 0;
-    };
-    EXPECT_EQ(errorOf(), 53);
+    const auto read = [&] { setup::readConfig(pc.dos()); };
+    EXPECT_EQ(errorOf(read), 53);
     folder.write("tavro.cfg", "\"Zorvan\"\r\n\"y\"\r\n\"C:\\\"\r\n");
-    EXPECT_EQ(errorOf(), 62);
+    EXPECT_EQ(errorOf(read), 62);
     EXPECT_FALSE(pc.dos().isOpen(1));  // closed after the failure too
 }
 

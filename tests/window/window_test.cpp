@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/test_pc.h"
 #include "platform/backend.h"
 #include "platform/pc.h"
 
@@ -120,10 +121,8 @@ protected:
 // Mode 13h through the colour table, as a 2x window shows it: the bands of the picture in
 // their colours, stretched to 4:3 (640x480, not 640x400 between black borders).
 TEST_F(WindowTest, ShowsMode13hThroughTheColourTableIn4To3) {
-    platform::PcOptions options;
+    platform::PcOptions options = testing_pc::headlessOptions();  // virtual clock, no sound
     options.video = platform::VideoKind::Window;
-    options.clock = platform::ClockKind::Virtual;
-    options.audio.kind = platform::AudioKind::None;
     options.scale = 2;
     platform::Pc pc(options);
     pc.video().setMode(0x13);

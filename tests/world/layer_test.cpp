@@ -140,10 +140,7 @@ class LayerCharacter : public Layer, public ::testing::WithParamInterface<Charac
 TEST_P(LayerCharacter, RedrawsACharacterStandingBelowAtItsOwnPlace) {
     const CharacterCase& c = GetParam();
     state.FACE = c.face;
-    state.PRESENT = "y";
-    state.NPC = 2;
-    state.NX = static_cast<std::int16_t>(5 + c.dx);
-    state.NY = static_cast<std::int16_t>(5 + c.dy);
+    world.placeCharacter(2, 5 + c.dx, 5 + c.dy);
     game::LAYER(state, -9);  // the offset does not move the character
     const int x = 20 * (5 + c.dx), y = 20 * (5 + c.dy) - 12;
     EXPECT_EQ(b2(x, y) == npcColour(2), c.drawn);
@@ -166,10 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Layer, CharacterOneShowsTheFrameAfterTheRenderers) {
     state.FACE = "u";
-    state.PRESENT = "y";
-    state.NPC = 1;
-    state.NX = 5;
-    state.NY = 6;
+    world.placeCharacter(1, 5, 6);
     state.ANIMATION = 0;
     game::LAYER(state, 0);
     EXPECT_EQ(b2(100, 108), npcColour(1));

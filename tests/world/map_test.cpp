@@ -7,7 +7,7 @@
 
 namespace {
 
-using world_test::errorOf;
+using testing_pc::errorOf;
 using world_test::WorldTest;
 
 class Domap : public WorldTest {
@@ -164,10 +164,7 @@ class GetnewlocNoDoor : public WorldTest, public ::testing::WithParamInterface<N
 TEST_P(GetnewlocNoDoor, ChangesNothing) {
     const NoDoor& d = GetParam();
     world.placePlayer(d.mapX, d.mapY, 1, 2);
-    state.PRESENT = "y";
-    state.NX = 4;
-    state.NY = 5;
-    state.NPC = 2;
+    world.placeCharacter(2, 4, 5);
     EXPECT_EQ(game::GETNEWLOC(state, d.from, state.MAPX, state.MAPY), "");
     EXPECT_EQ(state.MAPX, d.mapX);
     EXPECT_EQ(state.MAPY, d.mapY);

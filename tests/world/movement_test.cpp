@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <functional>
 #include <sstream>
 
 #include "game/world/map.h"
@@ -13,6 +12,7 @@
 
 namespace {
 
+using testing_pc::machineTimeOf;
 using world_test::QuitCalled;
 using world_test::standingColour;
 using world_test::tileColour;
@@ -60,13 +60,6 @@ std::string holding(const char* key) {
     return out.str();
 }
 
-// The time a call takes on the machine.
-std::int64_t timed(World& world, const std::function<void()>& call) {
-    const std::int64_t before = world.pc.clock().nowNs();
-    call();
-    return world.pc.clock().nowNs() - before;
-}
-
 // ---------------------------------------------------------------------------------------------
 // One step from (5, 5) of a 16 x 10 room, where no step scrolls.
 
@@ -102,7 +95,7 @@ TEST_P(Step, MovesOrOnlyTurns) {
     game::DRAWMAP(state, 0, 0);  // the last map picture a blocked step turns over
     world.push('a', 30);
 
-    const std::int64_t elapsed = timed(world, [&] { d.move(state); });
+    const std::int64_t elapsed = machineTimeOf(world.pc, [&] { d.move(state); });
 
     EXPECT_EQ(state.FACE, d.face);
     EXPECT_EQ(world.snoozes, c.snoozes);
@@ -309,7 +302,7 @@ TEST_P(Holding, ChainsSteps) {
     world.setMap(16, 10, 0);
     world.placePlayer(c.fromX, c.fromY);
     if (c.wall) state.MAP(c.fromX + c.wall * d.dx, c.fromY + c.wall * d.dy) = 3;
-    const std::int64_t elapsed = timed(world, [&] { d.move(state); });
+    const std::int64_t elapsed = machineTimeOf(world.pc, [&] { d.move(state); });
     EXPECT_EQ(state.MAPX, c.fromX + c.squares * d.dx);
     EXPECT_EQ(state.MAPY, c.fromY + c.squares * d.dy);
     EXPECT_EQ(elapsed, c.frames * frameNs(c.dir) + (c.endsBlocked ? delay25Ns() : 0));
@@ -416,7 +409,7 @@ TEST_P(ColdecFaces, FadesIntoTheNewLocation) {
     for (int i = 0; i < 768; ++i) dac.writeData(static_cast<std::uint8_t>(i * 7 % 64));
     const auto levels = dac.levels();
 
-    const std::int64_t elapsed = timed(world, [&] { game::COLDEC(state); });
+    const std::int64_t elapsed = machineTimeOf(world.pc, [&] { game::COLDEC(state); });
 
     EXPECT_EQ(state.LOC, "house_n");
     EXPECT_EQ(state.SIZEX, 16);
@@ -443,7 +436,7 @@ TEST(Coldec, AnywhereElseDoesNothing) {
     state.LOC = "tavro";
     world.placePlayer(3, 5);
     world.pc.video().vram()[0] = 9;
-    const std::int64_t elapsed = timed(world, [&] { game::COLDEC(state); });
+    const std::int64_t elapsed = machineTimeOf(world.pc, [&] { game::COLDEC(state); });
     EXPECT_EQ(state.LOC, "tavro");
     EXPECT_EQ(world.screenAt(0, 0), 9);
     EXPECT_EQ(elapsed, 0);

@@ -10,7 +10,7 @@
 
 namespace {
 
-using world_test::errorOf;
+using testing_pc::errorOf;
 using world_test::npc1bColour;
 using world_test::npcColour;
 using world_test::QuitCalled;
@@ -120,10 +120,7 @@ TEST_F(Drawmap, AnimatedTilesCycleThroughTheirFrames) {
 }
 
 TEST_F(Drawmap, DrawsTheCharacterRightAfterItsSquare) {
-    state.PRESENT = "y";
-    state.NPC = 3;
-    state.NX = 4;
-    state.NY = 2;
+    world.placeCharacter(3, 4, 2);
     state.MAP(4, 1) = 5;
     state.MAP(4, 3) = 6;
     game::DRAWMAP(state, 2, 0);
@@ -138,10 +135,7 @@ TEST_F(Drawmap, DrawsTheCharacterRightAfterItsSquare) {
 }
 
 TEST_F(Drawmap, ACharacterInTheTopRowIsClipped) {
-    state.PRESENT = "y";
-    state.NPC = 2;
-    state.NX = 0;
-    state.NY = 0;
+    world.placeCharacter(2, 0, 0);
     game::DRAWMAP(state, 0, 0);
     EXPECT_EQ(b1(0, 0), npcColour(2));
     EXPECT_EQ(b1(19, 19), npcColour(2));
@@ -149,10 +143,7 @@ TEST_F(Drawmap, ACharacterInTheTopRowIsClipped) {
 }
 
 TEST_F(Drawmap, CharacterOneAlternatesItsTwoIdleFrames) {
-    state.PRESENT = "y";
-    state.NPC = 1;
-    state.NX = 3;
-    state.NY = 3;
+    world.placeCharacter(1, 3, 3);
     const std::uint8_t expected[] = {npcColour(1), npc1bColour, npc1bColour, npcColour(1)};
     for (std::uint8_t colour : expected) {
         game::DRAWMAP(state, 0, 0);
@@ -180,9 +171,8 @@ TEST_F(Drawmap, OtherKeysWhileDrawingAreConsumed) {
 }
 
 TEST_F(Drawmap, CostsItsSquaresAndNoKeyboardPollsWhenNoKeyWaits) {
-    const std::int64_t before = pc.clock().nowNs();
-    game::DRAWMAP(state, 0, 0);
-    EXPECT_EQ(pc.clock().nowNs() - before, 16 * 11 * platform::cost::mapSquareNs);
+    EXPECT_EQ(testing_pc::machineTimeOf(pc, [&] { game::DRAWMAP(state, 0, 0); }),
+              16 * 11 * platform::cost::mapSquareNs);
 }
 
 struct BadView {

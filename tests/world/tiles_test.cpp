@@ -9,7 +9,7 @@
 
 namespace {
 
-using world_test::errorOf;
+using testing_pc::errorOf;
 
 std::set<int> range(int first, int last) {
     std::set<int> s;

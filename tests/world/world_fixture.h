@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../platform/test_pc.h"
+#include "../support/test_pc.h"
 #include "game/core/state.h"
 #include "game/core/timing.h"
 #include "game/graphics/surface.h"
@@ -47,7 +47,8 @@ struct QuitCalled {};
 
 struct World {
     // `script` is the text of an input script ("" for none).
-    explicit World(const std::string& script = "") : pc(options(script)), state(pc) {
+    explicit World(const std::string& script = "")
+        : pc(testing_pc::scriptedOptions(folder, script, "keys.txt")), state(pc) {
         state.DIRECTORY = folder.str() + "/";
         folder.write("data/.keep", "");
         pc.video().setMode(0x13);
@@ -60,9 +61,7 @@ struct World {
         // DELAY's first call calibrates; measure one frame's wait after it and start every
         // test at a round machine time, which input scripts count from.
         game::DELAY(state.kernel, 25);
-        const std::int64_t before = pc.clock().nowNs();
-        game::DELAY(state.kernel, 25);
-        delay25Ns = pc.clock().nowNs() - before;
+        delay25Ns = testing_pc::machineTimeOf(pc, [this] { game::DELAY(state.kernel, 25); });
         pc.clock().waitUntil(startNs);
     }
 
@@ -108,6 +107,14 @@ struct World {
         state.PUTY = static_cast<std::int16_t>(20 * state.Y - 12);
     }
 
+    // Shows character `npc` on map square (mapX, mapY).
+    void placeCharacter(int npc, int mapX, int mapY) {
+        state.PRESENT = "y";
+        state.NPC = static_cast<float>(npc);
+        state.NX = static_cast<std::int16_t>(mapX);
+        state.NY = static_cast<std::int16_t>(mapY);
+    }
+
     std::uint8_t screenAt(int x, int y) { return pc.video().vram()[y * 320 + x]; }
     static std::uint8_t at(const game::Surface& s, int x, int y) { return s.at(x, y); }
 
@@ -131,15 +138,6 @@ struct World {
     int snoozes = 0;
 
 private:
-    platform::PcOptions options(const std::string& script) {
-        platform::PcOptions o = testing_pc::headlessOptions();
-        if (!script.empty()) {
-            folder.write("keys.txt", script);
-            o.inputScript = folder.str() + "/keys.txt";
-        }
-        return o;
-    }
-
     void fillSprites() {
         for (int n = 0; n <= 72; ++n) fillBlock(state.TILES[n], 20, 20, tileColour(n));
         game::TileBlock* frames[] = {&state.PATCHB,  &state.PATCHC,  &state.FRPLCLB, &state.FRPLCLC,
@@ -170,16 +168,5 @@ protected:
     platform::Pc& pc = world.pc;
     game::GameState& state = world.state;
 };
-
-// The code of the BasicError `f` raises, or 0.
-template <class F>
-int errorOf(F&& f) {
-    try {
-        f();
-    } catch (const platform::BasicError& e) {
-        return e.code();
-    }
-    return 0;
-}
 
 }  // namespace world_test

@@ -57,7 +57,9 @@ void Clock::charge(std::int64_t ns) {
     }
     const std::int64_t now = nowNs();
     syncHostNs_ = std::max(syncHostNs_, now - slackNs) + ns;
-    if (syncHostNs_ - now > 1'000'000) settle();
+    // Small costs are paid in batches, so a polling loop sleeps a few hundred times a second
+    // rather than at every poll.
+    if (syncHostNs_ - now > 4'000'000) settle();
     else pc_.service();
 }
 
@@ -91,8 +93,10 @@ void Clock::settle() {
         pc_.service();
         const std::int64_t left = syncHostNs_ - nowNs();
         if (left <= 0) return;
-        if (left > 3'000'000) {
-            pc_.backend().waitEvents(static_cast<int>(std::min<std::int64_t>(left / 1'000'000 - 1, 10)), pc_);
+        // Long waits sleep on the host's event queue, so a key or a close shows at once;
+        // short ones just sleep (the events wait for the next entry into the PC).
+        if (left > 20'000'000) {
+            pc_.backend().waitEvents(static_cast<int>(std::min<std::int64_t>(left / 1'000'000 - 1, 15)), pc_);
         } else {
             std::this_thread::sleep_for(std::chrono::nanoseconds(left));
         }

@@ -87,9 +87,9 @@ void Pc::service() {
         ~Leave() { flag = false; }
     } leave{inService_};
     const std::int64_t host = hostNowNs();
-    // Host events are fetched at most once a millisecond: the PC is entered far more often
-    // (every colour-table port access).
-    if (host - lastEventsNs_ >= 1'000'000) {
+    // Host events are fetched every few milliseconds: the PC is entered far more often (every
+    // colour-table port access, every keyboard poll).
+    if (host - lastEventsNs_ >= 4'000'000) {
         lastEventsNs_ = host;
         backend_->pollEvents(*this);
     }
@@ -112,9 +112,8 @@ void Pc::service() {
 
 // Everything the picture depends on: the mode, video memory or text cells, the colour table,
 // the CRTC displacement and the cursor with its blink phase.
-std::vector<std::uint8_t> Pc::screenState() const {
-    std::vector<std::uint8_t> state;
-    state.reserve(64000 + 4000 + 768 + 16);
+void Pc::captureScreenState(std::vector<std::uint8_t>& state) const {
+    state.clear();
     state.push_back(static_cast<std::uint8_t>(video_.mode()));
     if (video_.mode() == 0x13) {
         state.insert(state.end(), video_.vram(), video_.vram() + 64000);
@@ -128,16 +127,15 @@ std::vector<std::uint8_t> Pc::screenState() const {
         state.push_back(video_.cursorVisible() ? static_cast<std::uint8_t>(1 + (clock_.nowNs() / cursorBlinkNs) % 2) : 0);
     }
     state.insert(state.end(), dac_.levels().begin(), dac_.levels().end());
-    return state;
 }
 
 void Pc::presentNow(bool force) {
     if (!backend_) return;
     lastPresentNs_ = hostNowNs();
     if (!backend_->interactive()) return;
-    std::vector<std::uint8_t> state = screenState();
-    if (!force && state == shownState_) return;
-    shownState_ = std::move(state);
+    captureScreenState(currentState_);
+    if (!force && currentState_ == shownState_) return;
+    shownState_.swap(currentState_);
     backend_->present(render(true), textScreen());
     // A present may wait for the display's refresh; the next one is due a period after it.
     lastPresentNs_ = hostNowNs();

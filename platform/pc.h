@@ -272,7 +272,8 @@ private:
     std::int64_t lastPresentNs_ = -1'000'000'000;
     // What the last present showed, so an unchanged screen is not shown again.
     std::vector<std::uint8_t> shownState_;
-    std::vector<std::uint8_t> screenState() const;
+    std::vector<std::uint8_t> currentState_;
+    void captureScreenState(std::vector<std::uint8_t>& state) const;
     std::int64_t lastEventsNs_ = -1'000'000'000;
     std::int64_t lastScriptNs_ = 0;
     std::string shotsDir_;

@@ -1,4 +1,7 @@
 #include "assets/compiler/kinds.h"
+#include "assets/compiler/intro.h"
+#include "assets/compiler/maps.h"
+#include "assets/compiler/music.h"
 
 namespace assets {
 
@@ -8,9 +11,12 @@ const std::vector<Kind>& kinds() {
         {"font", compileFont},
         {"sprites", compileSprites},
         {"tiles", compileTiles},
+        {"maps", compileMaps},  // after the tiles: its pictures show them
         {"portraits", compilePortraits},
         {"pictures", compilePictures},
+        {"intro", compileIntro},
         {"text", compileTexts},
+        {"music", compileMusic},
         {"previews", compilePreviews},  // last: it shows what the others made
     };
     return table;

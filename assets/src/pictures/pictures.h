@@ -27,6 +27,12 @@ struct Entry {
 
 const std::vector<Entry>& table();
 
-Image logoColours(const Build& build, const Palette& palette);
+Image loadScreen(const Build& build, const Palette& palette);    // pics/load.pic
+Image titleScreen(const Build& build, const Palette& palette);   // pics/title.pic
+Image zorvanSplash(const Build& build, const Palette& palette);  // pics/zorvan.pic
+Image checkFace(const Build& build, const Palette& palette);     // pics/check.pic
+Image blinkEyes(const Build& build, const Palette& palette);     // pics/blink.pic
+Image openMouth(const Build& build, const Palette& palette);     // pics/mouth.pic
+Image logoColours(const Build& build, const Palette& palette);   // data/check.dat
 
 }  // namespace assets::pictures

@@ -60,6 +60,9 @@ constexpr Alias kAliases[] = {
     {U'∈', 0xEE},  // element of for Greek epsilon
 };
 
+
+}  // namespace
+
 void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -78,7 +81,6 @@ void appendUtf8(std::string& out, char32_t c) {
     }
 }
 
-}  // namespace
 
 char32_t cp437ToUnicode(std::uint8_t ch) {
     return kUnicode[ch];

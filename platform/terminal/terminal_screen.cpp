@@ -64,23 +64,6 @@ void appendNumber(int value, std::string& out) {
     out += std::to_string(value);
 }
 
-void appendUtf8(char32_t c, std::string& out) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // Latin-1, box drawing and block characters are one column wide everywhere; other symbols
 // are two columns in some locales, so the cursor is placed again after them.
@@ -105,7 +88,7 @@ TerminalScreen::TerminalScreen(TerminalColours colours, int columns, int rows)
         char32_t c = cp437ToUnicode(static_cast<std::uint8_t>(ch));
         // Never send a control code: it would move the cursor or change the terminal.
         if (c < 0x20 || (c >= 0x7F && c < 0xA0)) c = U' ';
-        appendUtf8(c, glyphs_[ch]);
+        appendUtf8(glyphs_[ch], c);
         narrow_[ch] = surelyNarrow(c);
     }
 }

@@ -86,25 +86,29 @@ void Pc::service() {
         bool& flag;
         ~Leave() { flag = false; }
     } leave{inService_};
-    const std::int64_t host = hostNowNs();
-    // Host events are fetched every few milliseconds: the PC is entered far more often (every
-    // colour-table port access, every keyboard poll).
-    if (host - lastEventsNs_ >= 4'000'000) {
-        lastEventsNs_ = host;
-        backend_->pollEvents(*this);
+    if (backend_->interactive()) {
+        // Host events are fetched and the screen shown every few milliseconds of host time:
+        // the PC is entered far more often (every colour-table port access, every poll).
+        const std::int64_t host = hostNowNs();
+        if (host - lastEventsNs_ >= 4'000'000) {
+            lastEventsNs_ = host;
+            backend_->pollEvents(*this);
+        }
+        if (host - lastPresentNs_ >= refreshNs) presentNow(false);
     }
     runDueScript();
     feedPendingKeys();
     midi_->advanceTo(clock_.nowNs());
-    if (backend_->interactive() && host - lastPresentNs_ >= refreshNs) presentNow(false);
     if (closePending_) {
         closePending_ = false;
         inService_ = false;
         if (closeHandler_) closeHandler_();
         throw ProgramExit{0};
     }
-    if (clock_.kind() == ClockKind::Virtual && !backend_->interactive() && (!script_ || script_->done()) &&
-        pendingKeys_.empty() && clock_.nowNs() > lastScriptNs_ + scriptGraceNs && script_) {
+    // A program that keeps polling after the input script's last line, with nobody to press a
+    // key, is stopped once the grace time has passed.
+    if (script_ && script_->done() && pendingKeys_.empty() && clock_.kind() == ClockKind::Virtual &&
+        !backend_->interactive() && clock_.nowNs() > lastScriptNs_ + scriptGraceNs) {
         inService_ = false;
         scriptExhausted();
     }

@@ -40,33 +40,8 @@ constexpr Frame namePlateFrame{{{{71, 122, 158, 133}, {70, 121, 159, 134}, {69, 
 constexpr Frame portraitFrame{{{{4, 71, 66, 133}, {3, 70, 67, 134}, {2, 69, 68, 135}}},
                               {21, 25, 31}};
 
-// The control characters: the portrait frame each shows and how long it holds the typing.
-struct Cue {
-    char code;
-    int frame;
-    float pauseMs;
-};
-constexpr std::array<Cue, 9> cues{{
-    {16, 4, 250},
-    {17, 5, 250},
-    {18, 6, 2000},
-    {4, 7, 2500},
-    {5, 8, 2500},
-    {19, 9, 2000},
-    {20, 10, 50},
-    {21, 11, 50},
-    {3, 3, 3000},
-}};
-
 constexpr int letterFrame = 2;
 constexpr int spaceFrame = 1;
-
-std::optional<Cue> cueFor(char c) {
-    for (const Cue& cue : cues) {
-        if (cue.code == c) return cue;
-    }
-    return std::nullopt;
-}
 
 // The blue level of every colour-table entry, read back through the ports.
 using BlueLevels = std::array<std::uint8_t, 256>;

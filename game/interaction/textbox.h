@@ -3,7 +3,9 @@
 // name plate above its left end.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace game {
@@ -18,6 +20,31 @@ inline constexpr int penWrapX = 305;    // past this the pen starts a new line..
 inline constexpr int lineSpacing = 10;  // ...this far down: 38 characters to a line
 inline constexpr int portraitX = 5, portraitY = 72;
 inline constexpr int nameX = 73, nameY = 124;
+
+// The control characters of a dialogue text: the portrait frame each shows and how long it
+// holds the typing.
+struct Cue {
+    char code;
+    int frame;
+    float pauseMs;
+};
+inline constexpr std::array<Cue, 9> cues{{
+    {16, 4, 250},
+    {17, 5, 250},
+    {18, 6, 2000},
+    {4, 7, 2500},
+    {5, 8, 2500},
+    {19, 9, 2000},
+    {20, 10, 50},
+    {21, 11, 50},
+    {3, 3, 3000},
+}};
+
+inline std::optional<Cue> cueFor(char c) {
+    for (const Cue& cue : cues)
+        if (cue.code == c) return cue;
+    return std::nullopt;
+}
 
 // Shows TEXT in the dialogue box and returns when done.
 //

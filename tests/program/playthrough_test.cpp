@@ -85,27 +85,8 @@ constexpr std::int64_t characterMs = 32;  // DELAY 25 and the poll after each ch
 constexpr std::int64_t lineMarginMs = 600;
 constexpr std::int64_t shotBeforeCloseMs = 150;
 
-// The dialogue box's portrait cues: the frame each shows and the pause it takes.
-struct Cue {
-    char code;
-    int frame;
-    std::int64_t pauseMs;
-};
-constexpr std::array<Cue, 9> cues{{{16, 4, 250},
-                                   {17, 5, 250},
-                                   {18, 6, 2000},
-                                   {4, 7, 2500},
-                                   {5, 8, 2500},
-                                   {19, 9, 2000},
-                                   {20, 10, 50},
-                                   {21, 11, 50},
-                                   {3, 3, 3000}}};
-
-std::optional<Cue> cue(char c) {
-    for (const Cue& k : cues)
-        if (k.code == c) return k;
-    return std::nullopt;
-}
+// The dialogue box's portrait cues, as the box itself knows them.
+std::optional<game::Cue> cue(char c) { return game::cueFor(c); }
 
 std::int64_t typingMs(std::string_view text) {
     std::int64_t ms = boxOpenMs + lineMarginMs;

@@ -13,17 +13,12 @@
 #include "game/interaction/font.h"
 #include "game/world/layer.h"
 #include "game/world/render.h"
+#include "bench_support.h"
 #include "platform/pc.h"
 
 namespace {
 
-platform::PcOptions headless() {
-    platform::PcOptions options;
-    options.video = platform::VideoKind::Headless;
-    options.clock = platform::ClockKind::Virtual;
-    options.audio.kind = platform::AudioKind::None;
-    return options;
-}
+using bench::headless;
 
 void fillBlock(std::span<std::uint8_t> block, int width, int height, std::uint8_t base) {
     game::setBlockHeader(block, width, height);

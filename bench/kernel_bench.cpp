@@ -6,17 +6,12 @@
 #include "game/graphics/blit.h"
 #include "game/graphics/surface.h"
 #include "game/palette/fades.h"
+#include "bench_support.h"
 #include "platform/pc.h"
 
 namespace {
 
-platform::PcOptions headless() {
-    platform::PcOptions options;
-    options.video = platform::VideoKind::Headless;
-    options.clock = platform::ClockKind::Virtual;
-    options.audio.kind = platform::AudioKind::None;
-    return options;
-}
+using bench::headless;
 
 // A character sprite: a body of colours with a transparent outline, as the game draws them.
 std::vector<std::uint8_t> characterSprite() {

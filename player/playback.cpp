@@ -158,30 +158,31 @@ void Playback::play(PlaySettings& settings) {
     overlay_.releaseBar();
 }
 
-void Playback::actOnKey(int& key) {
+// The keys that work both while playing and while paused: the delay and the overlays.
+bool Playback::delayOrOverlayKey(int key) {
     switch (key) {
-        case key::space:
-            pause(key);
-            break;
         case '+':
             raiseDelay(settings_->frameDelay, delayStep_);
-            break;
+            return true;
         case '-':
             lowerDelay(settings_->frameDelay, delayStep_);
-            break;
+            return true;
         case 'H':
             overlay_.toggleBar(settings_->frameDelay, frameNumber_);
-            break;
+            return true;
         case 'I':
             overlay_.showInfoBox(info_, keys_);
-            break;
-        case 'P':
-            pauseFlag_ = true;
-            break;
+            return true;
         default:
-            delayStep_ = 1;
-            break;
+            return false;
     }
+}
+
+void Playback::actOnKey(int& key) {
+    if (delayOrOverlayKey(key)) return;
+    if (key == key::space) pause(key);
+    else if (key == 'P') pauseFlag_ = true;
+    else delayStep_ = 1;
 }
 
 void Playback::pause(int& key) {
@@ -189,27 +190,9 @@ void Playback::pause(int& key) {
         delayStep_ = 1;
         key = keys_.read();
         while (keys_.waiting()) key = keys_.read();
-        switch (key) {
-            case '+':
-                raiseDelay(settings_->frameDelay, delayStep_);
-                break;
-            case '-':
-                lowerDelay(settings_->frameDelay, delayStep_);
-                break;
-            case 'B':
-                stepBack();
-                break;
-            case 'H':
-                overlay_.toggleBar(settings_->frameDelay, frameNumber_);
-                break;
-            case 'I':
-                overlay_.showInfoBox(info_, keys_);
-                break;
-            case 'P':
-                pauseFlag_ = false;
-                break;
-            default:
-                break;
+        if (!delayOrOverlayKey(key)) {
+            if (key == 'B') stepBack();
+            else if (key == 'P') pauseFlag_ = false;
         }
         if (overlay_.barShown()) drawBar();
     } while (key != key::esc && key != key::space && key != 'P');

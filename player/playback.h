@@ -71,6 +71,7 @@ private:
     void restartAtFrameOne();
     // Reacts to the key read while waiting after a frame; may update `key` (a pause ends with
     // its own last key).
+    bool delayOrOverlayKey(int key);
     void actOnKey(int& key);
     void pause(int& key);
     void stepBack();

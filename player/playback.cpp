@@ -198,8 +198,10 @@ void Playback::pause(int& key) {
     } while (key != key::esc && key != key::space && key != 'P');
 }
 
-// Decodes frames 1 up to the one before the current into a picture off the screen; colour
-// chunks are applied only when the animation has changed its colours after frame 1.
+// Decodes frames 1 up to the one before the current into a picture off the screen. Every
+// colour chunk on the way is applied, so the colour table is the one those frames leave
+// whatever was shown before: the count of colour frames alone cannot tell (going back from
+// frame 1 round to the last frame passes colour changes the count has not seen yet).
 void Playback::stepBack() {
     std::vector<std::uint8_t> picture(flic::pictureSize);
     const std::uint16_t remembered = colourFrames_;
@@ -213,8 +215,7 @@ void Playback::stepBack() {
     while (decoded < frameNumber_ && readRecord(animation_, record) == flic::RecordStatus::Read) {
         ++decoded;
         if (!holdsData(record)) continue;
-        decode(animation_, record, flic::Picture(picture.data(), flic::pictureSize),
-               remembered > 1 ? &dac_ : nullptr);
+        decode(animation_, record, flic::Picture(picture.data(), flic::pictureSize), &dac_);
         if (flic::hasColourChunk(dataOf(animation_, record), record.chunks)) ++colourFrames_;
     }
     // A file that ends early: the last frame it has.

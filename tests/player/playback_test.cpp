@@ -373,6 +373,48 @@ TEST(StepBackColours, GoingBackBeforeAColourChangeRestoresTheColours) {
     }
 }
 
+// Going back from frame 1 round to the last frame passes a colour change that playback has not
+// reached yet: the last frame comes back in its own colours, and the bar follows them. From the
+// disk (-d) and from the copy in extended memory alike.
+TEST(StepBackColours, GoingBackRoundToTheLastFrameTakesItsColours) {
+    // Frames 3 to 5 give frame 5's colour another green and swap black and white.
+    auto changed = [](int k) {
+        auto levels = basePalette();
+        if (k >= 3) {
+            levels[frameIndex(5) * 3 + 1] = 50;
+            for (int c = 0; c < 3; ++c) std::swap(levels[c], levels[45 + c]);
+        }
+        return levels;
+    };
+    const auto file = makeAnimation(5, flic::Format::Flc, 1, changed);
+    for (const char* source : {"-d", "-c"}) {
+        SCOPED_TRACE(source);
+        ScratchFolder scratch;
+        scratch.write("anim.flc", file);
+        // Paused on frame 2, back to frame 1, back round to frame 5, then on to the ring frame.
+        const Watched w = watch(scratch, {"anim", "-p", "-h", source},
+                                Script()
+                                    .key(100, "B")
+                                    .key(200, "B")
+                                    .key(300, "Space")
+                                    .shots({150, 250, 350})
+                                    .key(400, "Esc"));
+        EXPECT_EQ(w.frames, (std::map<int, int>{{150, 1}, {250, 5}, {350, 1}}));
+        EXPECT_EQ(w.bar,
+                  (std::map<int, std::string>{{150, "    1"}, {250, "    5"}, {350, "    1"}}));
+        const auto green = [&](int ms) {
+            return level(shot(scratch, "s" + std::to_string(ms)).pixel(5, 100)[1]);
+        };
+        EXPECT_EQ(green(250), 50) << "frame 5 in its own colours";
+        EXPECT_EQ(green(350), 30) << "the ring frame brings frame 1's colours back";
+        for (int ms : {150, 250, 350}) {
+            const platform::Picture picture = shot(scratch, "s" + std::to_string(ms));
+            EXPECT_EQ(picture.pixel(0, 194)[0], 255) << ms;  // white text
+            EXPECT_EQ(picture.pixel(5, 194)[0], 0) << ms;    // on black
+        }
+    }
+}
+
 int boxXAt(int x) {
     return player::boxX + x;
 }

@@ -131,4 +131,68 @@ bool readIndexedPng(const std::string& path, IndexedPicture& picture, std::strin
     return true;
 }
 
+bool readColourPng(const std::string& path, ColourPicture& picture, std::string& error) {
+    File file;
+    file.handle = std::fopen(path.c_str(), "rb");
+    if (!file.handle) {
+        error = std::strerror(errno);
+        return false;
+    }
+    png_byte signature[8];
+    if (std::fread(signature, 1, 8, file.handle) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
+        error = "not a PNG file";
+        return false;
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, onError, onWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        error = "out of memory";
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_init_io(png, file.handle);
+    png_set_sig_bytes(png, 8);
+    png_read_info(png, info);
+    // Far beyond any screen: refused before memory is taken for it.
+    if (static_cast<std::uint64_t>(png_get_image_width(png, info)) *
+            png_get_image_height(png, info) >
+        std::uint64_t{1} << 26) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        error = "picture too large";
+        return false;
+    }
+    if (png_get_bit_depth(png, info) > 8) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        error = "16 bits per channel; save it with 8";
+        return false;
+    }
+    const int type = png_get_color_type(png, info);
+    picture.indexed = type == PNG_COLOR_TYPE_PALETTE;
+    png_set_expand(png);  // palette to RGB, grey below 8 bits to 8, transparency to alpha
+    if (!(type & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(png);
+    if (!(type & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    picture.width = static_cast<int>(png_get_image_width(png, info));
+    picture.height = static_cast<int>(png_get_image_height(png, info));
+    if (png_get_rowbytes(png, info) != static_cast<std::size_t>(picture.width) * 4) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        error = "unexpected PNG layout";
+        return false;
+    }
+    const std::size_t row = static_cast<std::size_t>(picture.width) * 4;
+    picture.rgba.assign(row * picture.height, 0);
+    for (int pass = 0; pass < passes; ++pass)
+        for (int y = 0; y < picture.height; ++y)
+            png_read_row(png, picture.rgba.data() + y * row, nullptr);
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
 }  // namespace platform

@@ -23,4 +23,18 @@ bool writeIndexedPng(const std::string& path, const IndexedPicture& picture, std
 // table does not have are black. False with `error` set ("not an indexed PNG", ...) on failure.
 bool readIndexedPng(const std::string& path, IndexedPicture& picture, std::string& error);
 
+// A picture of 8-bit red, green, blue and alpha per pixel.
+struct ColourPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;  // four bytes per pixel, rows top to bottom
+    bool indexed = false;            // the file is an indexed PNG (readIndexedPng keeps its order)
+};
+
+// Reads a PNG of any colour type with 8 bits or fewer per channel, its levels exactly as they are
+// (no gamma or colour correction): grey and indexed pixels become their red, green and blue,
+// pictures without alpha are opaque. False with `error` set on failure, also for 16 bits per
+// channel, which has no exact 8-bit form.
+bool readColourPng(const std::string& path, ColourPicture& picture, std::string& error);
+
 }  // namespace platform

@@ -248,6 +248,38 @@ std::vector<std::uint16_t> chunkTypes(std::span<const std::uint8_t> data, std::u
     return types;
 }
 
+namespace {
+
+// Colour packets into a FilePalette: 8-bit levels as they come, 6-bit ones widened.
+class FileLevelSink : public ColourSink {
+public:
+    FileLevelSink(std::array<std::uint8_t, 768>& levels, bool eightBit)
+        : levels_(levels), eightBit_(eightBit) {}
+    void setIndex(std::uint8_t index) override { at_ = index * 3u; }
+    void writeLevel(std::uint8_t level) override {
+        const std::uint8_t six = level & 63;
+        levels_[at_] = eightBit_ ? level : static_cast<std::uint8_t>(six << 2 | six >> 4);
+        at_ = (at_ + 1) % levels_.size();
+    }
+
+private:
+    std::array<std::uint8_t, 768>& levels_;
+    bool eightBit_;
+    std::size_t at_ = 0;
+};
+
+}  // namespace
+
+void FilePalette::apply(std::span<const std::uint8_t> data, std::uint16_t chunks) {
+    walkChunks(data, chunks, [&](std::uint16_t type, Input in) {
+        if (type == color256 || type == color64) {
+            FileLevelSink sink(levels, type == color256);
+            decodeColours(in, sink, 0);
+        }
+        return *chunkName(type) != '\0';  // the decoder stops at a type it does not know
+    });
+}
+
 const char* chunkName(std::uint16_t type) {
     switch (type) {
         case color256:

@@ -260,18 +260,39 @@ const std::uint8_t* line(ConstPicture picture, int y) {
 // ---------------------------------------------------------------------------------------------
 // Chunks
 
-std::vector<std::uint8_t> encodeColours(const std::array<std::uint8_t, 768>& palette,
-                                        const std::array<std::uint8_t, 768>* previous,
-                                        Format format) {
+namespace {
+
+using Levels = std::array<std::uint8_t, 768>;
+
+std::uint8_t widen(std::uint8_t level) {
+    return static_cast<std::uint8_t>(level << 2 | level >> 4);
+}
+
+// The levels a file holds for a palette: 6 bits in FLI files, 8 bits in FLC files.
+Levels fileLevels(const Levels& palette, bool eightBit, Format format) {
+    Levels levels;
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        const std::uint8_t v = palette[i];
+        if (format == Format::Fli)
+            levels[i] = eightBit ? v >> 2 : v & 63;
+        else
+            levels[i] = eightBit ? v : widen(v & 63);
+    }
+    return levels;
+}
+
+std::uint16_t colourType(Format format) {
+    return format == Format::Fli ? color64 : color256;
+}
+
+// A colour chunk of levels already in the file's precision.
+std::vector<std::uint8_t> colourChunk(const Levels& levels, const Levels* previous,
+                                      std::uint16_t type) {
     const auto same = [&](int entry) {
         if (!previous) return false;
         for (int c = 0; c < 3; ++c)
-            if ((palette[entry * 3 + c] & 63) != ((*previous)[entry * 3 + c] & 63)) return false;
+            if (levels[entry * 3 + c] != (*previous)[entry * 3 + c]) return false;
         return true;
-    };
-    const auto level = [&](int i) {
-        const std::uint8_t v = palette[i] & 63;
-        return format == Format::Fli ? v : static_cast<std::uint8_t>(v << 2 | v >> 4);
     };
     auto chunk = startChunk(2 + 2 + 768);
     bytes::append16(chunk, 0);
@@ -288,14 +309,25 @@ std::vector<std::uint8_t> encodeColours(const std::array<std::uint8_t, 768>& pal
         // packet, so every run of changed entries is a packet of its own.
         chunk.push_back(static_cast<std::uint8_t>(entry - index));
         chunk.push_back(static_cast<std::uint8_t>(end - entry));  // 256 is written as 0
-        for (int i = entry * 3; i < end * 3; ++i) chunk.push_back(level(i));
+        chunk.insert(chunk.end(), levels.begin() + entry * 3, levels.begin() + end * 3);
         ++packets;
         index = end;
         entry = end;
     }
     if (packets == 0) return {};
     bytes::put16(chunk.data() + chunkHeaderSize, packets);
-    return finish(std::move(chunk), format == Format::Fli ? color64 : color256);
+    return finish(std::move(chunk), type);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encodeColours(const std::array<std::uint8_t, 768>& palette,
+                                        const std::array<std::uint8_t, 768>* previous,
+                                        Format format) {
+    const Levels levels = fileLevels(palette, false, format);
+    if (!previous) return colourChunk(levels, nullptr, colourType(format));
+    const Levels before = fileLevels(*previous, false, format);
+    return colourChunk(levels, &before, colourType(format));
 }
 
 std::vector<std::uint8_t> encodeByteRun(ConstPicture picture) {
@@ -375,12 +407,6 @@ std::vector<std::uint8_t> encodeDeltaFlc(ConstPicture previous, ConstPicture pic
 
 namespace {
 
-bool samePalette(const std::array<std::uint8_t, 768>& a, const std::array<std::uint8_t, 768>& b) {
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if ((a[i] & 63) != (b[i] & 63)) return false;
-    return true;
-}
-
 ConstPicture pictureOf(const Frame& frame) {
     return ConstPicture(frame.pixels.data(), pictureSize);
 }
@@ -389,29 +415,49 @@ void keepSmaller(std::vector<std::uint8_t>& best, std::vector<std::uint8_t> cand
     if (candidate.size() < best.size()) best = std::move(candidate);
 }
 
-// The smallest chunk that turns `previous` into `picture` (they differ).
+bool allBlack(ConstPicture picture) {
+    return std::all_of(picture.begin(), picture.end(), [](std::uint8_t p) { return p == 0; });
+}
+
+// The smallest chunk that turns `previous` into `picture` (they differ). FLC files may hold
+// either delta; the byte-wise one wins on scattered single pixels and odd-length runs.
 std::vector<std::uint8_t> changeChunk(ConstPicture previous, ConstPicture picture, Format format) {
-    auto best = format == Format::Fli ? encodeDeltaFli(previous, picture)
-                                      : encodeDeltaFlc(previous, picture);
-    if (std::all_of(picture.begin(), picture.end(), [](std::uint8_t p) { return p == 0; }))
-        keepSmaller(best, encodeBlack());
+    if (allBlack(picture)) return encodeBlack();
+    auto best = encodeDeltaFli(previous, picture);
+    if (format == Format::Flc) {
+        auto words = encodeDeltaFlc(previous, picture);
+        if (words.size() <= best.size()) best = std::move(words);
+    }
     if (best.size() > smallestByteRun) keepSmaller(best, encodeByteRun(picture));
     if (best.size() > chunkHeaderSize + pictureSize) keepSmaller(best, encodeFliCopy(picture));
     return best;
 }
 
-// The frame record that follows `previous` (null for frame 1) with `frame`.
-std::vector<std::uint8_t> frameRecord(const Frame* previous, const Frame& frame, Format format) {
+// The chunk of frame 1, which paints every pixel.
+std::vector<std::uint8_t> firstChunk(ConstPicture picture) {
+    if (allBlack(picture)) return encodeBlack();
+    auto first = encodeByteRun(picture);
+    keepSmaller(first, encodeFliCopy(picture));  // noise does not run-length well
+    return first;
+}
+
+// A frame with its palette in the levels the file holds.
+struct Shown {
+    const Frame* frame;
+    Levels levels;
+};
+
+// The frame record that follows `previous` (null for frame 1) with `shown`.
+std::vector<std::uint8_t> frameRecord(const Shown* previous, const Shown& shown, Format format) {
     std::vector<std::vector<std::uint8_t>> chunks;
-    if (!previous || !samePalette(previous->palette, frame.palette))
+    if (!previous || previous->levels != shown.levels)
         chunks.push_back(
-            encodeColours(frame.palette, previous ? &previous->palette : nullptr, format));
+            colourChunk(shown.levels, previous ? &previous->levels : nullptr, colourType(format)));
+    const Frame& frame = *shown.frame;
     if (!previous) {
-        auto first = encodeByteRun(pictureOf(frame));
-        keepSmaller(first, encodeFliCopy(pictureOf(frame)));  // noise does not run-length well
-        chunks.push_back(std::move(first));
-    } else if (previous->pixels != frame.pixels) {
-        chunks.push_back(changeChunk(pictureOf(*previous), pictureOf(frame), format));
+        chunks.push_back(firstChunk(pictureOf(frame)));
+    } else if (previous->frame->pixels != frame.pixels) {
+        chunks.push_back(changeChunk(pictureOf(*previous->frame), pictureOf(frame), format));
     }
     std::vector<std::uint8_t> record(recordHeaderSize);
     for (const auto& chunk : chunks) record.insert(record.end(), chunk.begin(), chunk.end());
@@ -431,12 +477,16 @@ std::vector<std::uint8_t> encode(std::span<const Frame> frames, Format format,
         if (frame.pixels.size() != pictureSize)
             throw std::invalid_argument("flic::encode: a frame is not 320x200");
 
+    std::vector<Shown> shown;
+    shown.reserve(frames.size());
+    for (const Frame& frame : frames)
+        shown.push_back({&frame, fileLevels(frame.palette, frame.eightBit, format)});
     std::vector<std::uint8_t> file(headerSize);
     std::uint32_t secondFrame = 0;
     for (std::size_t i = 0; i <= frames.size(); ++i) {
         // The last record is the ring frame, from the last frame back to the first.
-        const Frame* previous = i == 0 ? nullptr : &frames[i - 1];
-        const Frame& frame = i == frames.size() ? frames[0] : frames[i];
+        const Shown* previous = i == 0 ? nullptr : &shown[i - 1];
+        const Shown& frame = i == frames.size() ? shown[0] : shown[i];
         const auto record = frameRecord(previous, frame, format);
         file.insert(file.end(), record.begin(), record.end());
         if (i == 0) secondFrame = static_cast<std::uint32_t>(file.size());

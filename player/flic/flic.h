@@ -97,8 +97,9 @@ private:
 // to even, and advances the position by the count itself.
 class XmsSource : public ByteSource {
 public:
-    // `size` is the file size from the header, which sized the block; `copied` is what
-    // copyToXms moved into it. Reads deliver only copied bytes and never reach past the block.
+    // `size` is the file size from the header, which sized the block; `copied` is the bytes of
+    // the file copyToXms put into it. Reads deliver only those, as reads of the file would, and
+    // never reach past the block.
     // The read position starts just after the file header.
     XmsSource(platform::Xms& xms, std::uint16_t handle, std::uint32_t size, std::uint32_t copied);
     std::size_t read(std::uint8_t* destination, std::size_t n) override;
@@ -129,7 +130,8 @@ private:
 enum class XmsCopyResult { Copied, NotEnoughXms };
 // Copies the whole file into a new XMS block of (size + 1023) / 1024 kilobytes through the
 // frame buffer, in 65534-byte pieces; the largest free block must be larger than that (equal is
-// not enough). On success `handle` and `copied` (bytes moved) are set. Raises XmsFailure when a
+// not enough). On success `handle` and `copied` (the file's bytes; an odd count is moved with
+// one zero byte more) are set. Raises XmsFailure when a
 // move or the allocation fails; the block is freed again before that. `frameBuffer` must hold
 // frameBufferSize + 1 bytes.
 XmsCopyResult copyToXms(platform::DosFile& file, platform::Xms& xms, std::uint32_t size,
@@ -194,6 +196,17 @@ private:
     int component_ = 0;
 };
 
+// An animation's colours at the precision its file holds, for tools that give them back:
+// COLOR_256's 8-bit levels as they are, COLOR_64's 6-bit levels widened (v << 2 | v >> 4). The
+// colour table itself keeps 6 bits, so decodeFrame gives a ColourSink COLOR_256's levels
+// shifted right by 2.
+class FilePalette {
+public:
+    // Applies the colour chunks of one frame's data, in order.
+    void apply(std::span<const std::uint8_t> data, std::uint16_t chunks);
+    std::array<std::uint8_t, 768> levels{};  // 8-bit red, green, blue per entry
+};
+
 enum class DecodeResult { Ok, UnknownChunk };
 
 // Decodes the chunks of one frame's data into `target`. Colour chunks go to `colours` when it
@@ -243,27 +256,30 @@ PassEnd walkPass(ByteSource& source, const FileHeader& header, std::span<std::ui
 
 struct Frame {
     std::vector<std::uint8_t> pixels;       // 64000 indices
-    std::array<std::uint8_t, 768> palette;  // 6-bit levels (0..63), red, green, blue per entry
+    std::array<std::uint8_t, 768> palette;  // red, green, blue per entry, in levels of:
+    bool eightBit = false;                  // 8 bits (0..255) when set, else 6 bits (0..63)
 };
 
 enum class Format { Fli, Flc };
 
 // A complete file: header (size, frames, speed filled in), the frames with the smallest chunk
-// each (FLI: COLOR_64, BRUN first, then DELTA_FLI, BLACK or FLI_COPY; FLC: COLOR_256, BRUN,
-// DELTA_FLC), colour chunks only where the palette changed, and the ring frame that turns the
-// last frame back into the first. `speed` is in 1/70 s for FLI and milliseconds for FLC.
-// Frame 1 is a FLI_COPY instead of BRUN when that is smaller (noise), so that it always fits
-// the frame buffer; later frames may also be a BRUN where that beats the delta. A frame equal
-// to the one before is an empty 16-byte record. Raises std::invalid_argument for no frames or
-// a picture that is not 64000 pixels.
+// each, colour chunks only where the palette changed, and the ring frame that turns the last
+// frame back into the first. `speed` is in 1/70 s for FLI and milliseconds for FLC.
+// Colours: FLI files hold 6-bit levels (COLOR_64; 8-bit palettes lose their low two bits), FLC
+// files 8-bit ones (COLOR_256; 6-bit palettes widened as v << 2 | v >> 4).
+// Pictures: an all-zero picture is BLACK. Frame 1 is otherwise a BYTE_RUN, or a FLI_COPY when
+// that is smaller (noise), so that it always fits the frame buffer. Later frames are the
+// smallest of the deltas the format has (FLI: DELTA_FLI; FLC: DELTA_FLC or DELTA_FLI), a
+// BYTE_RUN and a FLI_COPY. A frame equal to the one before is an empty 16-byte record.
+// Raises std::invalid_argument for no frames or a picture that is not 64000 pixels.
 std::vector<std::uint8_t> encode(std::span<const Frame> frames, Format format, std::uint16_t speed);
 
 // The chunks the encoder is built from, each complete (6-byte chunk header, data, a pad byte to
 // even length). Pictures are 64000 indices.
 using ConstPicture = std::span<const std::uint8_t, pictureSize>;
-// COLOR_64 (6-bit levels) or COLOR_256 (levels widened to 8 bits): the entries that differ from
-// `previous` as one packet per run of changed entries; every entry when `previous` is null. Empty
-// when nothing differs.
+// COLOR_64 or COLOR_256 (levels as encode writes them) from 6-bit palettes: the entries
+// that differ from `previous` as one packet per run of changed entries; every entry when
+// `previous` is null. Empty when nothing differs.
 std::vector<std::uint8_t> encodeColours(const std::array<std::uint8_t, 768>& palette,
                                         const std::array<std::uint8_t, 768>* previous,
                                         Format format);

@@ -82,20 +82,22 @@ XmsCopyResult copyToXms(platform::DosFile& file, platform::Xms& xms, std::uint32
     if (block == 0) throw XmsFailure();
     try {
         std::uint32_t position = 0;
+        std::uint64_t fileBytes = 0;
         std::size_t n = 0;
         do {
             const std::size_t got = file.read(frameBuffer.data(), frameBufferSize);
             n = roundUpToEven(got);
             // An odd count brings the byte after it along; it is cleared so the copy is the
-            // same on every run.
+            // same on every run. It is no byte of the file, so reads never deliver it.
             if (n != got) frameBuffer[got] = 0;
             if (n > 0 && !xms.moveFromHost(frameBuffer.data(), block, position,
                                            static_cast<std::uint32_t>(n)))
                 throw XmsFailure();
             position += static_cast<std::uint32_t>(n);
+            fileBytes += got;
         } while (n == frameBufferSize);
         handle = block;
-        copied = position;
+        copied = static_cast<std::uint32_t>(fileBytes);
     } catch (...) {
         xms.release(block);
         throw;

@@ -1,4 +1,5 @@
 // The encoder: round trips through the decoder, the chunks it chooses, and how small they are.
+#include <algorithm>
 #include <functional>
 
 #include "flic_test_support.h"
@@ -108,10 +109,11 @@ TEST(Encode, ChunksChosenPerFrame) {
     };
     // Frame 1: colours and BYTE_RUN; then deltas, colours where the band cycles (frame 4), a
     // frame equal to the one before (frame 5) is an empty record; the ring frame goes back to
-    // frame 1's colours.
+    // frame 1's colours. The small sprite's odd-sized edges make the byte-wise delta the
+    // smaller one in the FLC file too.
     const Case cases[] = {
         {Format::Fli, {{11, 15}, {12}, {12}, {11, 12}, {}, {12}, {11, 12}}},
-        {Format::Flc, {{4, 15}, {7}, {7}, {4, 7}, {}, {7}, {4, 7}}},
+        {Format::Flc, {{4, 15}, {12}, {12}, {4, 12}, {}, {12}, {4, 12}}},
     };
     for (const Case& c : cases) {
         const PassResult pass = decodePass(flic::encode(quiet, c.format, 5));
@@ -134,6 +136,129 @@ TEST(Encode, ChunksChosenPerFrame) {
         EXPECT_EQ(pass.frames[1].types, (std::vector<std::uint16_t>{16}));
         EXPECT_EQ(pass.frames[2].types, (std::vector<std::uint16_t>{13}));
         EXPECT_LT(pass.frames[0].recordSize, 65534u + 16);
+    }
+}
+
+// The chunk types of every frame of a pass, and the pass itself must give the frames back.
+std::vector<std::vector<std::uint16_t>> typesOfRoundTrip(const std::vector<flic::Frame>& frames,
+                                                         Format format) {
+    const PassResult pass = decodePass(flic::encode(frames, format, 5));
+    std::vector<std::vector<std::uint16_t>> types;
+    EXPECT_EQ(pass.end, flic::PassEnd::Complete);
+    for (std::size_t i = 0; i < pass.frames.size(); ++i) {
+        EXPECT_EQ(pass.frames[i].pixels, frames[i % frames.size()].pixels) << i;
+        types.push_back(pass.frames[i].types);
+    }
+    return types;
+}
+
+// In FLC files each frame takes the smaller of the two deltas; FLI files know only DELTA_FLI.
+TEST(Encode, FlcFramesTakeTheSmallerDelta) {
+    flic::Frame before = solidFrame(0);
+    for (int i = 0; i < 64000; ++i) before.pixels[i] = static_cast<std::uint8_t>(i / 320);
+    struct Case {
+        const char* name;
+        std::function<void(flic::Frame&)> change;
+        std::uint16_t flcDelta;
+    };
+    const Case cases[] = {
+        // Single pixels: a word each, and a packet count word per line, make DELTA_FLC larger.
+        {"scattered pixels",
+         [](flic::Frame& f) {
+             for (int y = 10; y < 190; y += 3)
+                 for (int x = 1; x < 320; x += 9) f.pixels[y * 320 + x] ^= 0x80;
+         },
+         flic::deltaFli},
+        // A two-pixel pattern repeats as words, not as bytes.
+        {"stripes of two colours",
+         [](flic::Frame& f) {
+             for (int y = 20; y < 180; ++y)
+                 for (int x = 0; x < 320; ++x) f.pixels[y * 320 + x] = x % 2 ? 200 : 201;
+         },
+         flic::deltaFlc},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        flic::Frame after = before;
+        c.change(after);
+        const std::size_t fli = encodeDelta(Format::Fli, before, after).size();
+        const std::size_t flc = encodeDelta(Format::Flc, before, after).size();
+        EXPECT_EQ(c.flcDelta == flic::deltaFli, fli < flc) << fli << " " << flc;
+        const PassResult pass =
+            decodePass(flic::encode(std::vector<flic::Frame>{before, after}, Format::Flc, 5));
+        ASSERT_EQ(pass.frames.size(), 3u);
+        EXPECT_EQ(pass.frames[1].types, (std::vector<std::uint16_t>{c.flcDelta}));
+        EXPECT_EQ(pass.frames[1].recordSize, 16 + std::min(fli, flc));
+        EXPECT_EQ(pass.frames[1].pixels, after.pixels);
+        for (const auto& types : typesOfRoundTrip({before, after}, Format::Fli))
+            EXPECT_EQ(std::count(types.begin(), types.end(), flic::deltaFlc), 0);
+    }
+}
+
+// An all-zero picture is BLACK, frame 1 included, in both formats.
+TEST(Encode, BlackFrames) {
+    flic::Frame black = solidFrame(0), lit = solidFrame(0);
+    fillRect(lit, 100, 50, 60, 40, 7);
+    for (Format format : {Format::Fli, Format::Flc}) {
+        SCOPED_TRACE(format == Format::Fli ? "FLI" : "FLC");
+        const std::uint16_t colours = format == Format::Fli ? flic::color64 : flic::color256;
+        const std::uint16_t delta = flic::deltaFli;  // a filled rectangle: no pairs to repeat
+        const auto types = typesOfRoundTrip({black, lit, black, black}, format);
+        const std::vector<std::vector<std::uint16_t>> expected = {
+            {colours, flic::black}, {delta}, {flic::black}, {}, {}};
+        EXPECT_EQ(types, expected);
+    }
+}
+
+// FLC files keep 8-bit levels (COLOR_256); FLI files 6-bit ones (COLOR_64). The player's
+// colour table gets 6 bits either way.
+TEST(Encode, EightBitLevelsSurviveAnFlcRoundTrip) {
+    std::vector<flic::Frame> frames(3, solidFrame(5));
+    for (int i = 0; i < 768; ++i) frames[0].palette[i] = static_cast<std::uint8_t>(i * 37 + i / 3);
+    for (auto& frame : frames) frame.eightBit = true;
+    frames[1].palette = frames[0].palette;
+    frames[1].palette[5 * 3 + 1] ^= 1;  // only a low bit: the 6-bit levels do not change
+    frames[2].palette = frames[1].palette;
+    frames[2].palette[9 * 3] ^= 0x40;
+    const auto sixBit = [](const std::array<std::uint8_t, 768>& levels) {
+        std::array<std::uint8_t, 768> six{};
+        for (int i = 0; i < 768; ++i) six[i] = levels[i] >> 2;
+        return six;
+    };
+    for (Format format : {Format::Fli, Format::Flc}) {
+        SCOPED_TRACE(format == Format::Fli ? "FLI" : "FLC");
+        const Bytes bytes = flic::encode(frames, format, 5);
+        flic::MemorySource source(bytes);
+        const auto header = flic::readHeader(source);
+        ASSERT_TRUE(header);
+        Bytes buffer(flic::frameBufferSize + 1);
+        flic::FilePalette file;
+        flic::PaletteSink table;
+        std::vector<std::vector<std::uint16_t>> types;
+        std::size_t n = 0;
+        flic::walkPass(source, *header, buffer, nullptr, nullptr, [&](const flic::PassFrame& f) {
+            file.apply(f.data, f.record->chunks);
+            Canvas canvas;
+            decode(Bytes(f.data.begin(), f.data.end()), f.record->chunks, canvas, &table);
+            types.push_back(flic::chunkTypes(f.data, f.record->chunks));
+            const auto& given = frames[n++ % frames.size()].palette;
+            EXPECT_EQ(table.levels, sixBit(given)) << n;
+            if (format == Format::Flc) {
+                EXPECT_EQ(file.levels, given) << n;
+            } else {
+                for (int i = 0; i < 768; ++i) {
+                    const int v = given[i] >> 2;
+                    ASSERT_EQ(file.levels[i], v << 2 | v >> 4) << n << " level " << i;
+                }
+            }
+        });
+        ASSERT_EQ(types.size(), 4u);
+        const std::uint16_t colours = format == Format::Fli ? flic::color64 : flic::color256;
+        // A change of the low bits only is a colour change in the FLC file alone.
+        EXPECT_EQ(types[1], format == Format::Flc ? std::vector<std::uint16_t>{colours}
+                                                  : std::vector<std::uint16_t>{});
+        EXPECT_EQ(types[2], (std::vector<std::uint16_t>{colours}));
+        EXPECT_EQ(types[3], (std::vector<std::uint16_t>{colours}));
     }
 }
 

@@ -60,20 +60,24 @@ TEST_F(SourceTest, BlockMustBeLargerThanTheFile) {
 TEST_F(SourceTest, CopyPieces) {
     struct Case {
         std::size_t fileBytes;
-        std::uint32_t copied;
+        std::uint32_t moved;
     };
     // 65534 bytes: one piece, then a read that returns nothing. An odd last piece brings one
-    // byte more along.
+    // byte more along, a zero, which is no byte of the file: reads never deliver it.
     for (const Case c :
          {Case{65534, 65534}, Case{65535, 65536}, Case{70001, 70002}, Case{129, 130}}) {
         SCOPED_TRACE(c.fileBytes);
         const Bytes contents = patterned(c.fileBytes);
         open(contents);
         ASSERT_EQ(copy(static_cast<std::uint32_t>(c.fileBytes)), flic::XmsCopyResult::Copied);
-        EXPECT_EQ(copied, c.copied);
+        EXPECT_EQ(copied, c.fileBytes);
         Bytes expected = contents;
-        expected.resize(c.copied, 0);
-        EXPECT_EQ(block(c.copied), expected);
+        expected.resize(c.moved, 0);
+        EXPECT_EQ(block(c.moved), expected);
+        flic::XmsSource source(pc->xms(), handle, static_cast<std::uint32_t>(c.fileBytes), copied);
+        source.setPosition(static_cast<std::uint32_t>(c.fileBytes - 3));
+        Bytes destination(8, 0xCC);
+        EXPECT_EQ(source.read(destination.data(), 6), 3u);
     }
 }
 
@@ -158,6 +162,32 @@ TEST_F(SourceTest, EverySourceShowsTheSameFrames) {
         EXPECT_EQ(viaXms.frames[i].pixels, viaMemory.frames[i].pixels);
         EXPECT_EQ(viaXms.frames[i].palette, viaMemory.frames[i].palette);
     }
+}
+
+// A last record cut short inside its data is damaged: the copy in extended memory delivers the
+// same bytes as the file, not the zero its odd length was moved with, so the cut packet is
+// dropped from both.
+TEST_F(SourceTest, ALastRecordCutShortReadsTheSameFromEverySource) {
+    // A DELTA_FLI chunk that repeats `value` over the first ten pixels of line 0.
+    const auto fill = [](unsigned value) {
+        return record(chunk(flic::deltaFli, Build().u16(0).u16(1).u8(1).u8(0).u8(0xF6).u8(value)),
+                      1);
+    };
+    Bytes bytes = flictest::file(2, join({fill(0x33), fill(0x55)}));
+    bytes.pop_back();  // the repeated byte of frame 2
+    bytes[0] = static_cast<std::uint8_t>(bytes.size());
+    ASSERT_EQ(bytes.size() % 2, 1u);
+    open(bytes);
+    flic::FileSource fromFile(*file);
+    const PassResult viaFile = decodePass(fromFile);
+    ASSERT_EQ(copy(static_cast<std::uint32_t>(bytes.size())), flic::XmsCopyResult::Copied);
+    flic::XmsSource fromXms(pc->xms(), handle, static_cast<std::uint32_t>(bytes.size()), copied);
+    const PassResult viaXms = decodePass(fromXms);
+    ASSERT_EQ(viaFile.frames.size(), 2u);
+    ASSERT_EQ(viaXms.frames.size(), 2u);
+    EXPECT_EQ(viaFile.frames[1].pixels[0], 0x33);
+    EXPECT_EQ(viaXms.frames[1].pixels, viaFile.frames[1].pixels);
+    EXPECT_EQ(viaXms.end, viaFile.end);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // The flic tool, run as a program: make, frames and info, and its failures.
 #include <sys/wait.h>
 
+#include <png.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "../support/test_pc.h"
 #include "flic_test_support.h"
@@ -40,8 +43,58 @@ protected:
         std::string error;
         ASSERT_TRUE(platform::writeIndexedPng(path(name), png, error)) << error;
     }
+    // A PNG of `channels` 8-bit channels per pixel: 1 grey, 3 RGB, 4 RGBA.
+    void writeColourPng(const std::string& name, const Bytes& pixels, int channels) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = 320;
+        image.height = 200;
+        image.format = channels == 1   ? PNG_FORMAT_GRAY
+                       : channels == 3 ? PNG_FORMAT_RGB
+                                       : PNG_FORMAT_RGBA;
+        ASSERT_EQ(pixels.size(), 64000u * channels);
+        ASSERT_TRUE(
+            png_image_write_to_file(&image, path(name).c_str(), 0, pixels.data(), 0, nullptr))
+            << image.message;
+    }
+    // Frame n of what `frames` wrote into `dir`, as red, green and blue per pixel.
+    Bytes framePixels(const std::string& dir, int n) {
+        char name[24];
+        std::snprintf(name, sizeof name, "/%04d.png", n);
+        platform::IndexedPicture png;
+        std::string error;
+        EXPECT_TRUE(platform::readIndexedPng(path(dir) + name, png, error)) << error;
+        Bytes rgb;
+        for (std::uint8_t index : png.pixels)
+            for (int c = 0; c < 3; ++c) rgb.push_back(png.palette[index * 3 + c]);
+        return rgb;
+    }
     testing_pc::ScratchFolder folder;
 };
+
+// Red, green and blue pictures of `colours` colours in 8-bit levels (low bits set too): bands of
+// them moving down the screen over black.
+std::vector<Bytes> colourFrames(int count, int colours) {
+    std::vector<Bytes> frames;
+    for (int n = 0; n < count; ++n) {
+        Bytes rgb;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const int c = (y + 3 * n) / 4 % 50 < 40 ? 0 : (x + y * 7 + n) % colours;
+                rgb.push_back(static_cast<std::uint8_t>(c));
+                rgb.push_back(static_cast<std::uint8_t>(c / 256 * 100 + 7));
+                rgb.push_back(static_cast<std::uint8_t>(c * 37 | 1));
+            }
+        frames.push_back(rgb);
+    }
+    return frames;
+}
+
+// The 8-bit levels a 6-bit level stands for, as `frames` writes FLI colours.
+Bytes asSixBit(Bytes rgb) {
+    for (auto& v : rgb) v = static_cast<std::uint8_t>((v >> 2) << 2 | v >> 6);
+    return rgb;
+}
 
 TEST_F(ToolTest, FramesGiveBackWhatMakeWasGiven) {
     const auto frames = busySequence(4, 21);
@@ -67,9 +120,12 @@ TEST_F(ToolTest, FramesGiveBackWhatMakeWasGiven) {
                 << error;
             const flic::Frame& expected = frames[i % frames.size()];
             EXPECT_EQ(png.pixels, expected.pixels) << name;
+            // The FLC file keeps the PNG's 8-bit levels; the FLI file their top six bits.
+            const bool flc = std::string(out).find(".FLC") != std::string::npos;
             for (int c = 0; c < 768; ++c) {
                 const int v = expected.palette[c];
-                ASSERT_EQ(png.palette[c], (v << 2) | (v >> 4)) << name << " level " << c;
+                ASSERT_EQ(png.palette[c], flc ? (v << 2 | (c & 3)) : (v << 2) | (v >> 4))
+                    << name << " level " << c;
             }
         }
         EXPECT_FALSE(std::filesystem::exists(path(std::string(out) + ".d/0006.png")));
@@ -78,7 +134,9 @@ TEST_F(ToolTest, FramesGiveBackWhatMakeWasGiven) {
     EXPECT_EQ(info.status, 0);
     EXPECT_NE(info.out.find("filetype:        fli\n"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("frames:          4\n"), std::string::npos);
-    EXPECT_NE(info.out.find("original delay:  100\n"), std::string::npos);  // 7 x 100/7
+    EXPECT_NE(info.out.find("speed:           7 ticks of 1/70 s\n"), std::string::npos);
+    EXPECT_NE(info.out.find("original delay:  100 \u00B5s in play (ticks of 1/1024 s)\n"),
+              std::string::npos);  // 7 x 100/7
     EXPECT_NE(info.out.find("frame 1: COLOR_64 BYTE_RUN\n"), std::string::npos);
     EXPECT_NE(info.out.find("ring frame: "), std::string::npos);
 }
@@ -92,8 +150,11 @@ TEST_F(ToolTest, InfoListsTheChunksOfEveryFrame) {
     folder.write("x.flc", bytes);
     const ToolRun info = run("info " + path("x.flc"));
     EXPECT_EQ(info.status, 0) << info.err;
-    EXPECT_NE(info.out.find(
-                  "filetype:        flc\nfilesize:        " + std::to_string(bytes.size()) + "\n"),
+    EXPECT_NE(info.out.find("filetype:        flc\nfilesize:        " +
+                            std::to_string(bytes.size()) + " bytes\n"),
+              std::string::npos)
+        << info.out;
+    EXPECT_NE(info.out.find("speed:           5 ms\noriginal delay:  5 \u00B5s in play"),
               std::string::npos)
         << info.out;
     EXPECT_NE(info.out.find(
@@ -105,6 +166,95 @@ TEST_F(ToolTest, InfoListsTheChunksOfEveryFrame) {
     EXPECT_NE(frames.err.find("flic: "), std::string::npos);
     EXPECT_NE(frames.err.find("unknown chunk type 25 in frame 3"), std::string::npos) << frames.err;
     EXPECT_TRUE(std::filesystem::exists(path("x/0002.png")));
+}
+
+// RGB and grey pictures are taken exactly as they are, up to 256 colours each; FLC files keep
+// their 8-bit levels, FLI files six bits of them.
+TEST_F(ToolTest, MakeTakesRgbAndGreyPictures) {
+    const auto rgb = colourFrames(4, 256);
+    Bytes grey, opaque;
+    for (int i = 0; i < 64000; ++i) {
+        grey.push_back(static_cast<std::uint8_t>(i % 320 * 4 / 5));  // 256 levels of grey
+        for (int c = 0; c < 3; ++c) opaque.push_back(rgb[1][i * 3 + c]);
+        opaque.push_back(255);
+    }
+    std::string names;
+    for (std::size_t i = 0; i < rgb.size(); ++i) {
+        writeColourPng("rgb" + std::to_string(i) + ".png", rgb[i], 3);
+        names += " " + path("rgb" + std::to_string(i) + ".png");
+    }
+    writeColourPng("grey.png", grey, 1);
+    writeColourPng("rgba.png", opaque, 4);
+    names += " " + path("grey.png") + " " + path("rgba.png");
+    Bytes greyRgb;
+    for (std::uint8_t v : grey) greyRgb.insert(greyRgb.end(), 3, v);
+    std::vector<Bytes> expected = rgb;
+    expected.push_back(greyRgb);
+    expected.push_back(rgb[1]);
+    for (const char* out : {"c.flc", "c.fli"}) {
+        SCOPED_TRACE(out);
+        const bool flc = std::string(out) == "c.flc";
+        const ToolRun made = run("make " + path(out) + names);
+        ASSERT_EQ(made.status, 0) << made.err;
+        const ToolRun shown = run("frames " + path(out) + " " + path(std::string(out) + ".d"));
+        ASSERT_EQ(shown.status, 0) << shown.err;
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            EXPECT_TRUE(framePixels(std::string(out) + ".d", static_cast<int>(i) + 1) ==
+                        (flc ? expected[i] : asSixBit(expected[i])))
+                << "frame " << i + 1;
+    }
+    // The four colour pictures share their 256 colours: one palette, colours in frame 1 only.
+    const ToolRun info = run("info " + path("c.flc"));
+    EXPECT_NE(info.out.find("frame 1: COLOR_256 BYTE_RUN\nframe 2: DELTA_"), std::string::npos)
+        << info.out;
+    EXPECT_NE(info.out.find("frame 4: DELTA_"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("frame 5: COLOR_256 "), std::string::npos) << info.out;
+}
+
+// Pictures of more than 256 colours, or with transparent pixels, are refused with what to do.
+TEST_F(ToolTest, MakeRefusesWhatAFrameCannotHold) {
+    writeColourPng("many.png", colourFrames(1, 257)[0], 3);
+    Bytes clear(64000 * 4, 200);
+    clear[4 * 1000 + 3] = 0;
+    writeColourPng("clear.png", clear, 4);
+    struct Case {
+        std::string png, message;
+    };
+    const Case cases[] = {
+        {"many.png", path("many.png") +
+                         " holds 257 colours; an FLI/FLC frame holds at most 256: reduce it, "
+                         "e.g. with ImageMagick: convert "},
+        {"clear.png", path("clear.png") + " has transparent pixels; an FLI/FLC frame has none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.png);
+        const ToolRun made = run("make " + path("x.flc") + " " + path(c.png));
+        EXPECT_EQ(made.status, 1);
+        EXPECT_EQ(made.err.rfind("flic: " + c.message, 0), 0u) << made.err;
+        EXPECT_FALSE(std::filesystem::exists(path("x.flc")));
+    }
+}
+
+// `frames` into a folder that holds an earlier run's frames removes those, and nothing else.
+TEST_F(ToolTest, FramesReplaceTheFramesOfAnEarlierRun) {
+    writePng("a.png", solidFrame(1));
+    writePng("b.png", solidFrame(2));
+    ASSERT_EQ(run("make " + path("two.fli") + " " + path("a.png") + " " + path("b.png")).status, 0);
+    std::filesystem::create_directories(path("out/0007.png"));  // a folder, not a picture
+    const std::vector<std::string> kept = {"notes.txt", "12.png",   "0003.PNG",
+                                           "0001.txt",  "abcd.png", "0009.png.bak"};
+    for (const std::string& name : kept) folder.write("out/" + name, std::string("keep"));
+    for (const char* name : {"0001.png", "0004.png", "0005.png", "12345.png"})
+        folder.write(std::string("out/") + name, std::string("old"));
+    const ToolRun shown = run("frames " + path("two.fli") + " " + path("out"));
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path("out")))
+        names.insert(entry.path().filename().string());
+    std::set<std::string> expected(kept.begin(), kept.end());
+    expected.insert({"0001.png", "0002.png", "0003.png", "0007.png"});
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(folder.read("out/notes.txt"), "keep");
 }
 
 TEST_F(ToolTest, Failures) {
@@ -127,7 +277,8 @@ TEST_F(ToolTest, Failures) {
         std::string message;
     };
     const Case cases[] = {
-        {"make " + path("a.fli") + " " + path("rgb.png"), 1, "rgb.png: not an indexed PNG"},
+        {"make " + path("a.fli") + " " + path("rgb.png") + " " + path("junk.fli"), 1,
+         "junk.fli: not a PNG file"},
         {"make " + path("a.fli") + " " + path("big.png"), 1, "big.png: 640x480, not 320x200"},
         {"make " + path("a.fli") + " " + path("none.png"), 1, "none.png: "},
         {"info " + path("none.fli"), 1, "none.fli: cannot open"},

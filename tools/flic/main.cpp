@@ -1,5 +1,5 @@
 // flic: information about an FLI/FLC animation, its frames as indexed PNGs, and animations made
-// from indexed PNGs, all through the player's codec.
+// from PNGs, all through the player's codec.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +13,7 @@
 
 #include "platform/indexed_png.h"
 #include "player/flic/flic.h"
+#include "tools/flic/colours.h"
 
 namespace {
 
@@ -22,7 +23,8 @@ constexpr const char* usageText =
     "       flic make OUT.fli|OUT.flc [--speed N] PNG...\n"
     "  info    the header fields and the chunk types of every frame of one pass\n"
     "  frames  every frame of one pass in playback order as indexed PNGs 0001.png ...\n"
-    "  make    an animation from 320x200 indexed PNGs (--speed: 1/70 s for FLI, ms for FLC)\n";
+    "  make    an animation from 320x200 PNGs of at most 256 colours each (--speed: ticks\n"
+    "          of 1/70 s for FLI, milliseconds for FLC)\n";
 
 // A failure that ends the tool with status 1 and this line.
 struct Failure {
@@ -88,9 +90,14 @@ int info(const std::string& path) {
     const flic::FileHeader& h = animation.header;
     std::printf("file:            %s\n", path.c_str());
     std::printf("filetype:        %s\n", h.isFlc() ? "flc" : "fli");
-    std::printf("filesize:        %u\n", static_cast<unsigned>(h.size));
+    std::printf("filesize:        %u bytes\n", static_cast<unsigned>(h.size));
     std::printf("frames:          %u\n", static_cast<unsigned>(h.frames));
-    std::printf("original delay:  %u\n", static_cast<unsigned>(flic::fileDelay(h)));
+    std::printf("speed:           %u %s\n", static_cast<unsigned>(h.speed),
+                h.isFlc() ? "ms" : "ticks of 1/70 s");
+    // What play shows as "Original delay" and waits after each frame: ticks of 1/1024 s,
+    // which it calls microseconds.
+    std::printf("original delay:  %u \u00B5s in play (ticks of 1/1024 s)\n",
+                static_cast<unsigned>(flic::fileDelay(h)));
     std::printf("width:           %u\n", static_cast<unsigned>(h.width));
     std::printf("height:          %u\n", static_cast<unsigned>(h.height));
     std::printf("depth:           %u\n", static_cast<unsigned>(h.depth));
@@ -123,11 +130,30 @@ platform::IndexedPicture toPng(flic::Picture picture, const std::array<std::uint
     png.width = 320;
     png.height = 200;
     png.pixels.assign(picture.begin(), picture.end());
-    for (std::size_t i = 0; i < levels.size(); ++i) {
-        const std::uint8_t v = levels[i] & 63;
-        png.palette[i] = static_cast<std::uint8_t>(v << 2 | v >> 4);
-    }
+    png.palette = levels;
     return png;
+}
+
+// The frame pictures an earlier `frames` left: names of four or more digits and ".png".
+bool isFramePicture(const std::filesystem::directory_entry& entry) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() < 8 || name.compare(name.size() - 4, 4, ".png") != 0) return false;
+    for (std::size_t i = 0; i + 4 < name.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
+    return entry.is_regular_file();
+}
+
+// So that the folder holds this animation's frames and no others, the numbered pictures already
+// there go first; nothing else in it is touched.
+void removeEarlierFrames(const std::string& folder) {
+    std::vector<std::filesystem::path> earlier;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (isFramePicture(entry)) earlier.push_back(entry.path());
+    for (const auto& file : earlier) {
+        std::error_code ec;
+        if (!std::filesystem::remove(file, ec))
+            throw Failure{file.string() + ": cannot remove: " + ec.message()};
+    }
 }
 
 int frames(const std::string& path, const std::string& folder) {
@@ -135,17 +161,20 @@ int frames(const std::string& path, const std::string& folder) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (!std::filesystem::is_directory(folder)) throw Failure{folder + ": cannot make the folder"};
+    removeEarlierFrames(folder);
 
     flic::MemorySource source(animation.bytes);
     std::vector<std::uint8_t> buffer(flic::frameBufferSize + 1);
     std::vector<std::uint8_t> pixels(flic::pictureSize, 0);
     flic::Picture picture(pixels.data(), flic::pictureSize);
-    flic::PaletteSink colours;
+    // The colours as the file holds them: FLC files keep 8-bit levels.
+    flic::FilePalette colours;
     int written = 0;
     int last = 0;
     const auto end = flic::walkPass(
-        source, animation.header, buffer, &picture, &colours, [&](const flic::PassFrame& f) {
+        source, animation.header, buffer, &picture, nullptr, [&](const flic::PassFrame& f) {
             last = f.number;
+            colours.apply(f.data, f.record->chunks);
             if (f.result == flic::DecodeResult::UnknownChunk) {
                 std::string type = "?";
                 for (std::uint16_t t : flic::chunkTypes(f.data, f.record->chunks))
@@ -167,17 +196,51 @@ int frames(const std::string& path, const std::string& folder) {
     return 0;
 }
 
-flic::Frame frameFromPng(const std::string& path) {
+// An indexed PNG keeps its own indices and palette.
+flic::Frame frameFromIndexedPng(const std::string& path) {
     platform::IndexedPicture png;
     std::string error;
     if (!platform::readIndexedPng(path, png, error)) throw Failure{path + ": " + error};
+    flic::Frame frame;
+    frame.pixels = std::move(png.pixels);
+    frame.palette = png.palette;
+    frame.eightBit = true;
+    return frame;
+}
+
+bool opaque(const platform::ColourPicture& picture) {
+    for (std::size_t i = 3; i < picture.rgba.size(); i += 4)
+        if (picture.rgba[i] != 255) return false;
+    return true;
+}
+
+// A PNG of any kind with at most 256 colours: indexed ones as they are, the others (RGB, grey,
+// RGBA with opaque pixels) through `indexer`.
+flic::Frame frameFromPng(const std::string& path, flictool::Indexer& indexer) {
+    platform::ColourPicture png;
+    std::string error;
+    if (!platform::readColourPng(path, png, error)) throw Failure{path + ": " + error};
     if (png.width != 320 || png.height != 200)
         throw Failure{path + ": " + std::to_string(png.width) + "x" + std::to_string(png.height) +
                       ", not 320x200"};
-    flic::Frame frame;
-    frame.pixels = std::move(png.pixels);
-    for (std::size_t i = 0; i < frame.palette.size(); ++i) frame.palette[i] = png.palette[i] >> 2;
-    return frame;
+    if (png.indexed) {
+        flic::Frame frame = frameFromIndexedPng(path);
+        indexer.follow(frame);
+        return frame;
+    }
+    if (!opaque(png))
+        throw Failure{path +
+                      " has transparent pixels; an FLI/FLC frame has none: flatten it onto a "
+                      "background, e.g. with ImageMagick: convert " +
+                      path + " -background black -flatten OUT.png"};
+    int colours = 0;
+    auto frame = indexer.index(png, colours);
+    if (!frame)
+        throw Failure{path + " holds " + std::to_string(colours) +
+                      " colours; an FLI/FLC frame holds at most 256: reduce it, e.g. with "
+                      "ImageMagick: convert " +
+                      path + " -colors 256 PNG8:OUT.png"};
+    return std::move(*frame);
 }
 
 std::optional<flic::Format> formatOf(const std::string& path) {
@@ -211,7 +274,8 @@ int make(const std::vector<std::string>& args) {
     if (pngs.size() > 65535) throw Usage{"at most 65535 pictures"};
     std::vector<flic::Frame> frames;
     frames.reserve(pngs.size());
-    for (const std::string& png : pngs) frames.push_back(frameFromPng(png));
+    flictool::Indexer indexer;
+    for (const std::string& png : pngs) frames.push_back(frameFromPng(png, indexer));
     const auto bytes = flic::encode(frames, *format, static_cast<std::uint16_t>(speed));
     std::ofstream file(out, std::ios::binary);
     file.write(reinterpret_cast<const char*>(bytes.data()),

@@ -23,6 +23,7 @@ constexpr const char* usageText =
     "       flic make OUT.fli|OUT.flc [--speed N] PNG...\n"
     "  info    the header fields and the chunk types of every frame of one pass\n"
     "  frames  every frame of one pass in playback order as indexed PNGs 0001.png ...\n"
+    "          (numbered PNGs already in DIR are removed first)\n"
     "  make    an animation from 320x200 PNGs of at most 256 colours each (--speed: ticks\n"
     "          of 1/70 s for FLI, milliseconds for FLC)\n";
 

@@ -26,6 +26,22 @@ struct File {
     }
 };
 
+// 16-bit samples whose two bytes are equal are 8-bit levels written wide (v x 257); any other
+// sample has no 8-bit form, and the picture is refused rather than rounded.
+bool narrowExactly(ColourPicture& picture, std::string& error) {
+    const std::size_t samples = picture.rgba.size() / 2;
+    for (std::size_t i = 0; i < samples; ++i) {
+        if (picture.rgba[2 * i] != picture.rgba[2 * i + 1]) {
+            picture.rgba.clear();
+            error = "16 bits per channel, levels that 8 bits cannot hold";
+            return false;
+        }
+        picture.rgba[i] = picture.rgba[2 * i];
+    }
+    picture.rgba.resize(samples);
+    return true;
+}
+
 }  // namespace
 
 bool writeIndexedPng(const std::string& path, const IndexedPicture& picture, std::string& error) {
@@ -165,34 +181,32 @@ bool readColourPng(const std::string& path, ColourPicture& picture, std::string&
         error = "picture too large";
         return false;
     }
-    if (png_get_bit_depth(png, info) > 8) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        error = "16 bits per channel; save it with 8";
-        return false;
-    }
+    picture.bitDepth = png_get_bit_depth(png, info);
     const int type = png_get_color_type(png, info);
     picture.indexed = type == PNG_COLOR_TYPE_PALETTE;
     png_set_expand(png);  // palette to RGB, grey below 8 bits to 8, transparency to alpha
     if (!(type & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(png);
     if (!(type & PNG_COLOR_MASK_ALPHA) && !png_get_valid(png, info, PNG_INFO_tRNS))
-        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+        png_set_filler(png, 0xFFFF, PNG_FILLER_AFTER);  // 0xFF, or 0xFFFF in 16-bit pictures
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     picture.width = static_cast<int>(png_get_image_width(png, info));
     picture.height = static_cast<int>(png_get_image_height(png, info));
-    if (png_get_rowbytes(png, info) != static_cast<std::size_t>(picture.width) * 4) {
+    // 16-bit samples come as two bytes each, high byte first.
+    const std::size_t sampleBytes = picture.bitDepth > 8 ? 2 : 1;
+    const std::size_t row = static_cast<std::size_t>(picture.width) * 4 * sampleBytes;
+    if (png_get_rowbytes(png, info) != row) {
         png_destroy_read_struct(&png, &info, nullptr);
         error = "unexpected PNG layout";
         return false;
     }
-    const std::size_t row = static_cast<std::size_t>(picture.width) * 4;
     picture.rgba.assign(row * picture.height, 0);
     for (int pass = 0; pass < passes; ++pass)
         for (int y = 0; y < picture.height; ++y)
             png_read_row(png, picture.rgba.data() + y * row, nullptr);
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
-    return true;
+    return sampleBytes == 1 || narrowExactly(picture, error);
 }
 
 }  // namespace platform

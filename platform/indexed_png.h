@@ -29,12 +29,13 @@ struct ColourPicture {
     int height = 0;
     std::vector<std::uint8_t> rgba;  // four bytes per pixel, rows top to bottom
     bool indexed = false;            // the file is an indexed PNG (readIndexedPng keeps its order)
+    int bitDepth = 0;                // bits per channel in the file
 };
 
-// Reads a PNG of any colour type with 8 bits or fewer per channel, its levels exactly as they are
-// (no gamma or colour correction): grey and indexed pixels become their red, green and blue,
-// pictures without alpha are opaque. False with `error` set on failure, also for 16 bits per
-// channel, which has no exact 8-bit form.
+// Reads a PNG of any colour type, its levels exactly as they are (no gamma or colour
+// correction): grey and indexed pixels become their red, green and blue, pictures without alpha
+// are opaque. 16-bit channels are taken when every level is an 8-bit one written wide (v x 257).
+// False with `error` set on failure, also for 16-bit levels that 8 bits cannot hold.
 bool readColourPng(const std::string& path, ColourPicture& picture, std::string& error);
 
 }  // namespace platform

@@ -57,6 +57,16 @@ protected:
             png_image_write_to_file(&image, path(name).c_str(), 0, pixels.data(), 0, nullptr))
             << image.message;
     }
+    // An RGB PNG of 16 bits per channel.
+    void writeWidePng(const std::string& name, const std::vector<std::uint16_t>& rgb) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = 320;
+        image.height = 200;
+        image.format = PNG_FORMAT_LINEAR_RGB;
+        ASSERT_TRUE(png_image_write_to_file(&image, path(name).c_str(), 0, rgb.data(), 0, nullptr))
+            << image.message;
+    }
     // Frame n of what `frames` wrote into `dir`, as red, green and blue per pixel.
     Bytes framePixels(const std::string& dir, int n) {
         char name[24];
@@ -233,6 +243,26 @@ TEST_F(ToolTest, MakeRefusesWhatAFrameCannotHold) {
         EXPECT_EQ(made.err.rfind("flic: " + c.message, 0), 0u) << made.err;
         EXPECT_FALSE(std::filesystem::exists(path("x.flc")));
     }
+}
+
+// 16 bits per channel are taken when every level is an 8-bit one written wide, and refused
+// otherwise: rounding them would change the colours.
+TEST_F(ToolTest, MakeTakesSixteenBitPicturesOfEightBitLevels) {
+    const Bytes rgb = colourFrames(1, 200)[0];
+    std::vector<std::uint16_t> wide(rgb.begin(), rgb.end());
+    for (auto& v : wide) v = static_cast<std::uint16_t>(v * 257);
+    writeWidePng("wide.png", wide);
+    wide[3000] += 1;
+    writeWidePng("finer.png", wide);
+    ASSERT_EQ(run("make " + path("w.flc") + " " + path("wide.png")).status, 0);
+    ASSERT_EQ(run("frames " + path("w.flc") + " " + path("w")).status, 0);
+    EXPECT_TRUE(framePixels("w", 1) == rgb);
+    const ToolRun refused = run("make " + path("f.flc") + " " + path("finer.png"));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("finer.png: 16 bits per channel, levels that 8 bits cannot hold: "
+                               "save it with 8 bits per channel, e.g. with ImageMagick: convert "),
+              std::string::npos)
+        << refused.err;
 }
 
 // `frames` into a folder that holds an earlier run's frames removes those, and nothing else.

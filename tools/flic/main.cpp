@@ -220,7 +220,12 @@ bool opaque(const platform::ColourPicture& picture) {
 flic::Frame frameFromPng(const std::string& path, flictool::Indexer& indexer) {
     platform::ColourPicture png;
     std::string error;
-    if (!platform::readColourPng(path, png, error)) throw Failure{path + ": " + error};
+    if (!platform::readColourPng(path, png, error)) {
+        if (png.bitDepth > 8)
+            error += ": save it with 8 bits per channel, e.g. with ImageMagick: convert " + path +
+                     " -depth 8 OUT.png";
+        throw Failure{path + ": " + error};
+    }
     if (png.width != 320 || png.height != 200)
         throw Failure{path + ": " + std::to_string(png.width) + "x" + std::to_string(png.height) +
                       ", not 320x200"};

@@ -507,6 +507,31 @@ INSTANTIATE_TEST_SUITE_P(
                                nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A last record cut short inside its data is damaged: the packet it cuts is dropped, and the
+// disk (-d) and the copy in extended memory show the same picture.
+TEST(LastRecordCutShort, EverySourceShowsTheSamePicture) {
+    auto file = fourFrames();
+    // The ring frame becomes a DELTA_FLI that repeats white over ten pixels of line 100, and
+    // the file ends before the byte it repeats.
+    file.resize(recordOffsets(file).back());
+    const std::vector<std::uint8_t> ring = {30, 0,  0, 0, 0xFA, 0xF1, 1, 0,   0, 0, 0, 0, 0, 0,   0,
+                                            0,  14, 0, 0, 0,    12,   0, 100, 0, 1, 0, 1, 0, 0xF6};
+    file.insert(file.end(), ring.begin(), ring.end());
+    put32(file, 0, static_cast<std::uint32_t>(file.size()));
+    ASSERT_EQ(file.size() % 2, 1u);
+    std::map<std::string, platform::Picture> shown;
+    for (const char* source : {"-d", "-c"}) {
+        ScratchFolder scratch;
+        scratch.write("anim.fli", file);
+        const PlayResult result =
+            runPlayer(scratch, {"anim", "-m1", source}, scripted("350 shot ring\n"));
+        EXPECT_EQ(result.status, 0) << source;
+        shown[source] = shot(scratch, "ring");
+        EXPECT_EQ(frameShown(shown[source], 5, 100), 4) << source << ": the cut packet is dropped";
+    }
+    EXPECT_TRUE(shown["-d"].rgb == shown["-c"].rgb) << "the two pictures differ";
+}
+
 // Bytes changed at random never make the player crash, hang or leave mode 13h on.
 TEST(DamagedAtRandom, EndsEveryTime) {
     const auto original = makeAnimation(3, flic::Format::Flc, 10);

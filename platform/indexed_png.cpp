@@ -76,6 +76,13 @@ bool writeIndexedPng(const std::string& path, const IndexedPicture& picture, std
         colours[i] = {picture.palette[i * 3], picture.palette[i * 3 + 1],
                       picture.palette[i * 3 + 2]};
     png_set_PLTE(png, info, colours, picture.colours);
+    png_text text{};
+    if (!picture.software.empty()) {
+        text.compression = PNG_TEXT_COMPRESSION_NONE;
+        text.key = const_cast<char*>("Software");
+        text.text = const_cast<char*>(picture.software.c_str());
+        png_set_text(png, info, &text, 1);
+    }
     png_write_info(png, info);
     for (int y = 0; y < picture.height; ++y)
         png_write_row(png, picture.pixels.data() + static_cast<std::size_t>(y) * picture.width);
@@ -88,6 +95,36 @@ bool writeIndexedPng(const std::string& path, const IndexedPicture& picture, std
     }
     file.handle = nullptr;
     return true;
+}
+
+std::string pngSoftware(const std::string& path) {
+    File file;
+    file.handle = std::fopen(path.c_str(), "rb");
+    png_byte signature[8];
+    if (!file.handle || std::fread(signature, 1, 8, file.handle) != 8 ||
+        png_sig_cmp(signature, 0, 8) != 0)
+        return "";
+    std::string error;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, onError, onWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return "";
+    }
+    std::string software;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return "";
+    }
+    png_init_io(png, file.handle);
+    png_set_sig_bytes(png, 8);
+    png_read_info(png, info);
+    png_textp texts = nullptr;
+    const int count = png_get_text(png, info, &texts, nullptr);
+    for (int i = 0; i < count; ++i)
+        if (std::strcmp(texts[i].key, "Software") == 0) software = texts[i].text;
+    png_destroy_read_struct(&png, &info, nullptr);
+    return software;
 }
 
 bool readIndexedPng(const std::string& path, IndexedPicture& picture, std::string& error) {

@@ -15,10 +15,13 @@ struct IndexedPicture {
     std::vector<std::uint8_t> pixels;         // one index per pixel, rows top to bottom
     std::array<std::uint8_t, 768> palette{};  // 8-bit red, green, blue per entry
     int colours = 256;                        // entries in the file's colour table
+    std::string software;  // written as the file's "Software" text when not empty
 };
 
 // Writes an 8-bit indexed PNG with `colours` palette entries; false with `error` set on failure.
 bool writeIndexedPng(const std::string& path, const IndexedPicture& picture, std::string& error);
+// The "Software" text of a PNG file (before its pixels), or "" when it has none or is no PNG.
+std::string pngSoftware(const std::string& path);
 // Reads an indexed PNG of any bit depth into one index per pixel; entries the file's colour
 // table does not have are black. False with `error` set ("not an indexed PNG", ...) on failure.
 bool readIndexedPng(const std::string& path, IndexedPicture& picture, std::string& error);

@@ -265,26 +265,34 @@ TEST_F(ToolTest, MakeTakesSixteenBitPicturesOfEightBitLevels) {
         << refused.err;
 }
 
-// `frames` into a folder that holds an earlier run's frames removes those, and nothing else.
+// `frames` into a folder that holds an earlier run's frames removes those, and nothing else:
+// not other files, and not numbered pictures it did not write.
 TEST_F(ToolTest, FramesReplaceTheFramesOfAnEarlierRun) {
-    writePng("a.png", solidFrame(1));
-    writePng("b.png", solidFrame(2));
-    ASSERT_EQ(run("make " + path("two.fli") + " " + path("a.png") + " " + path("b.png")).status, 0);
+    std::string five;
+    for (int i = 1; i <= 5; ++i) {
+        writePng("p" + std::to_string(i) + ".png", solidFrame(static_cast<std::uint8_t>(i)));
+        five += " " + path("p" + std::to_string(i) + ".png");
+    }
+    ASSERT_EQ(run("make " + path("five.fli") + five).status, 0);
+    ASSERT_EQ(run("make " + path("two.fli") + " " + path("p1.png") + " " + path("p2.png")).status,
+              0);
+    ASSERT_EQ(run("frames " + path("five.fli") + " " + path("out")).status, 0);  // 0001..0006
+    std::filesystem::copy_file(path("out/0006.png"), path("out/12345.png"));
+    writePng("out/0008.png", solidFrame(9));                    // a picture of someone else's
     std::filesystem::create_directories(path("out/0007.png"));  // a folder, not a picture
     const std::vector<std::string> kept = {"notes.txt", "12.png",   "0003.PNG",
                                            "0001.txt",  "abcd.png", "0009.png.bak"};
     for (const std::string& name : kept) folder.write("out/" + name, std::string("keep"));
-    for (const char* name : {"0001.png", "0004.png", "0005.png", "12345.png"})
-        folder.write(std::string("out/") + name, std::string("old"));
     const ToolRun shown = run("frames " + path("two.fli") + " " + path("out"));
     ASSERT_EQ(shown.status, 0) << shown.err;
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(path("out")))
         names.insert(entry.path().filename().string());
     std::set<std::string> expected(kept.begin(), kept.end());
-    expected.insert({"0001.png", "0002.png", "0003.png", "0007.png"});
+    expected.insert({"0001.png", "0002.png", "0003.png", "0007.png", "0008.png"});
     EXPECT_EQ(names, expected);
     EXPECT_EQ(folder.read("out/notes.txt"), "keep");
+    EXPECT_EQ(framePixels("out", 3), framePixels("out", 1));  // the ring frame of two.fli
 }
 
 TEST_F(ToolTest, Failures) {

@@ -23,7 +23,7 @@ constexpr const char* usageText =
     "       flic make OUT.fli|OUT.flc [--speed N] PNG...\n"
     "  info    the header fields and the chunk types of every frame of one pass\n"
     "  frames  every frame of one pass in playback order as indexed PNGs 0001.png ...\n"
-    "          (numbered PNGs already in DIR are removed first)\n"
+    "          (the frames an earlier run left in DIR are removed first)\n"
     "  make    an animation from 320x200 PNGs of at most 256 colours each (--speed: ticks\n"
     "          of 1/70 s for FLI, milliseconds for FLC)\n";
 
@@ -126,26 +126,32 @@ int info(const std::string& path) {
     return 0;
 }
 
+// Marks the pictures `frames` writes, so that a later run knows them for its own.
+constexpr const char* framesSoftware = "flic frames";
+
 platform::IndexedPicture toPng(flic::Picture picture, const std::array<std::uint8_t, 768>& levels) {
     platform::IndexedPicture png;
     png.width = 320;
     png.height = 200;
     png.pixels.assign(picture.begin(), picture.end());
     png.palette = levels;
+    png.software = framesSoftware;
     return png;
 }
 
-// The frame pictures an earlier `frames` left: names of four or more digits and ".png".
+// A picture an earlier `frames` wrote: a name of four or more digits and ".png", and the mark.
+// Numbered pictures from anywhere else (the pictures an animation is made from) are kept.
 bool isFramePicture(const std::filesystem::directory_entry& entry) {
     const std::string name = entry.path().filename().string();
     if (name.size() < 8 || name.compare(name.size() - 4, 4, ".png") != 0) return false;
     for (std::size_t i = 0; i + 4 < name.size(); ++i)
         if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
-    return entry.is_regular_file();
+    return entry.is_regular_file() &&
+           platform::pngSoftware(entry.path().string()) == framesSoftware;
 }
 
-// So that the folder holds this animation's frames and no others, the numbered pictures already
-// there go first; nothing else in it is touched.
+// So that the folder holds this animation's frames and no others, the frames an earlier run
+// wrote there go first; nothing else in it is touched.
 void removeEarlierFrames(const std::string& folder) {
     std::vector<std::filesystem::path> earlier;
     for (const auto& entry : std::filesystem::directory_iterator(folder))

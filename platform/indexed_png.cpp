@@ -213,7 +213,7 @@ bool readColourPng(const std::string& path, ColourPicture& picture, std::string&
     // Far beyond any screen: refused before memory is taken for it.
     if (static_cast<std::uint64_t>(png_get_image_width(png, info)) *
             png_get_image_height(png, info) >
-        std::uint64_t{1} << 26) {
+        std::uint64_t{1} << 24) {
         png_destroy_read_struct(&png, &info, nullptr);
         error = "picture too large";
         return false;

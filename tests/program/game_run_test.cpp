@@ -75,15 +75,18 @@ const char* const toTheFirstRoom =
     "98000 shot greeting\n"
     "100000 key Space\n"
     "105000 shot firstroom\n"
-    "110000 key Esc\n";
+    "110000 key Esc\n"
+    "135000 shot closing\n";
 
 TEST(GameRun, FromStartUpToTheFirstRoomAndOutThroughEsc) {
     if (!dataTreeComplete()) GTEST_SKIP() << "the data tree in " << gameFolder << " is not complete";
     ScratchFolder start;
     const GameRun run = runGame(start, toTheFirstRoom);
     EXPECT_EQ(run.status, 0) << start.read("stderr.txt");
-    // The closing text, also on standard output.
+    // The closing text, also on standard output; it waits for a key, so the script shot it.
     EXPECT_NE(run.stdoutText.find("Hey!  You finally got the long awaited demo!"), std::string::npos);
+    EXPECT_NE(start.read("closing.txt").find("Hey!  You finally got the long awaited demo!"), std::string::npos)
+        << start.read("closing.txt");
 
     const std::string startup = start.read("startup.txt");
     EXPECT_NE(startup.find("Press any key to continue."), std::string::npos) << startup;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,9 +26,13 @@ public:
         bool repeat = false;
     };
     std::vector<Press> pending;
+    int emptyPolls = 0;
 
     void present(const Picture&, const TextScreen&) override {}
     void pollEvents(EventSink& sink) override {
+        // A program waiting for keys that were lost would wait for ever: give up after a while.
+        if (pending.empty() && ++emptyPolls > 250)
+            throw std::runtime_error("waiting for a key that never comes");
         std::vector<Press> presses;
         presses.swap(pending);
         for (const Press& p : presses) {

@@ -419,7 +419,9 @@ public:
         std::int64_t end = -1;
         std::istringstream lines(text);
         for (std::string line; std::getline(lines, line);) {
-            if (line.empty() || line.size() > 18 || line.find_first_not_of("0123456789") != std::string::npos) continue;
+            if (line.empty() || line.size() > 18 ||
+                line.find_first_not_of("0123456789") != std::string::npos)
+                continue;
             end = std::stoll(line);
         }
         if (end > clock_.nowNs()) clock_.waitUntil(end);

@@ -69,7 +69,8 @@ Pc::Pc(PcOptions options)
     if (midi_->canPlay() && dos_.environ("BLASTER").empty()) dos_.setEnviron("BLASTER", "A220 I5 D1 H5 T6");
     dac_.loadDefault(0x03);
     crtc_.reset(0x03);
-    if (clock_.kind() == ClockKind::Virtual && options_.startNs > 0) clock_.virtualNs_ = options_.startNs;
+    if (clock_.kind() == ClockKind::Virtual && options_.startNs > 0)
+        clock_.virtualNs_ = options_.startNs;
     // The hand-over belongs to this program; its own children get theirs from Dos::shell.
     dos_.env_.erase("TAVRO_MACHINE_NS");
     dos_.env_.erase("TAVRO_MACHINE_FD");
@@ -109,7 +110,8 @@ void machineTimeFromEnvironment(PcOptions& options) {
         return value;
     };
     if (const auto start = number("TAVRO_MACHINE_NS", 0)) options.startNs = *start;
-    if (const auto fd = number("TAVRO_MACHINE_FD", 3); fd && *fd <= 1'000'000) options.endTimeFd = static_cast<int>(*fd);
+    if (const auto fd = number("TAVRO_MACHINE_FD", 3); fd && *fd <= 1'000'000)
+        options.endTimeFd = static_cast<int>(*fd);
 }
 
 void Pc::useVideo(VideoKind kind) {
@@ -210,7 +212,8 @@ void Pc::keyPressed(BiosKey key) {
     if (pendingKeys_.empty() && hostKeys_.empty() && keyboard_.push(key)) return;
     if (hostKeys_.size() >= hostKeyLimit) {
         if (!hostKeysOverflowed_) {
-            std::fprintf(stderr, "%s: too many keys typed ahead; dropping keys\n", options_.program.c_str());
+            std::fprintf(stderr, "%s: too many keys typed ahead; dropping keys\n",
+                         options_.program.c_str());
         }
         hostKeysOverflowed_ = true;
         return;

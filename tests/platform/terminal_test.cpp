@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/pc.h"
 #include "platform/font8x8.h"
+#include "platform/pc.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminal_screen.h"
 

@@ -84,10 +84,7 @@ TEST_F(Program, APlayNoKeyCanEndStopsWithStatus3) {
         const char* arguments;
         int status;
     } cases[] = {
-        {"one", 3},
-        {"one -m65535", 3},
-        {"one -m1 -t60 -d", 3},
-        {"anim -m65535 -t20", 3},
+        {"one", 3},      {"one -m65535", 3}, {"one -m1 -t60 -d", 3}, {"anim -m65535 -t20", 3},
         {"anim -m2", 0},
     };
     for (const auto& c : cases) {
@@ -97,7 +94,8 @@ TEST_F(Program, APlayNoKeyCanEndStopsWithStatus3) {
         const int raw = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(raw)) << c.arguments;
         EXPECT_EQ(WEXITSTATUS(raw), c.status) << c.arguments;
-        EXPECT_EQ(scratch.read("err.txt"), c.status == 3 ? "input script exhausted\n" : "") << c.arguments;
+        EXPECT_EQ(scratch.read("err.txt"), c.status == 3 ? "input script exhausted\n" : "")
+            << c.arguments;
     }
 }
 

@@ -85,7 +85,8 @@ TEST(GameRun, FromStartUpToTheFirstRoomAndOutThroughEsc) {
     EXPECT_EQ(run.status, 0) << start.read("stderr.txt");
     // The closing text, also on standard output; it waits for a key, so the script shot it.
     EXPECT_NE(run.stdoutText.find("Hey!  You finally got the long awaited demo!"), std::string::npos);
-    EXPECT_NE(start.read("closing.txt").find("Hey!  You finally got the long awaited demo!"), std::string::npos)
+    EXPECT_NE(start.read("closing.txt").find("Hey!  You finally got the long awaited demo!"),
+              std::string::npos)
         << start.read("closing.txt");
 
     const std::string startup = start.read("startup.txt");

@@ -33,6 +33,9 @@ class EventSink {
 public:
     virtual ~EventSink() = default;
     virtual void keyPressed(BiosKey key) = 0;
+    // A press made by holding a key down (the keyboard's auto-repeat). The PC drops it when the
+    // BIOS buffer is full, as the keyboard interrupt did, so a held key does not pile up.
+    virtual void keyRepeated(BiosKey key) { keyPressed(key); }
     virtual void closeRequested() = 0;    // the window was closed
     virtual void screenshotRequested() = 0;  // the user asked for a screenshot (F12)
 };

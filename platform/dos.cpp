@@ -376,15 +376,79 @@ std::int64_t Dos::freeMemory() const {
     return pages > 0 && size > 0 ? static_cast<std::int64_t>(pages) * size : 0;
 }
 
+namespace {
+
+// With the virtual clock a child program of ours starts at the parent's machine time and
+// reports the time it ended at through a pipe, so the parent goes on from there. A child that
+// is not ours, or that dies before it reports, leaves the parent's clock where it was.
+class MachineTimeChannel {
+public:
+    explicit MachineTimeChannel(Clock& clock) : clock_(clock) {
+        if (clock.kind() != ClockKind::Virtual) return;
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        readFd_ = fds[0];
+        writeFd_ = fds[1];
+        ::fcntl(readFd_, F_SETFD, FD_CLOEXEC);
+        ::fcntl(readFd_, F_SETFL, O_NONBLOCK);
+    }
+    ~MachineTimeChannel() {
+        closeWriteEnd();
+        if (readFd_ >= 0) ::close(readFd_);
+    }
+    MachineTimeChannel(const MachineTimeChannel&) = delete;
+    MachineTimeChannel& operator=(const MachineTimeChannel&) = delete;
+
+    void handOver(std::map<std::string, std::string>& env) const {
+        if (writeFd_ < 0) return;
+        env["TAVRO_MACHINE_NS"] = std::to_string(clock_.nowNs());
+        env["TAVRO_MACHINE_FD"] = std::to_string(writeFd_);
+    }
+    void closeWriteEnd() {
+        if (writeFd_ >= 0) ::close(writeFd_);
+        writeFd_ = -1;
+    }
+    // After the child: the last end time it reported, when it is a sound one.
+    void takeBack() {
+        closeWriteEnd();
+        if (readFd_ < 0) return;
+        std::string text;
+        char buffer[256];
+        for (ssize_t n; text.size() < 4096 && (n = ::read(readFd_, buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<std::size_t>(n));
+        std::int64_t end = -1;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.empty() || line.size() > 18 ||
+                line.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            end = std::stoll(line);
+        }
+        if (end > clock_.nowNs()) clock_.waitUntil(end);
+    }
+
+private:
+    Clock& clock_;
+    int readFd_ = -1;
+    int writeFd_ = -1;
+};
+
+}  // namespace
+
 int Dos::shell(std::string_view commandLine) {
     // The child's environment: the program's own, the program's folder first on PATH, the
-    // window's place for a child that opens one, and no input script (it belongs to us).
+    // window's place for a child that opens one, the machine time, and no input script (it
+    // belongs to us).
     std::map<std::string, std::string> env = env_;
     env.erase("TAVRO_INPUT");
+    env.erase("TAVRO_MACHINE_NS");
+    env.erase("TAVRO_MACHINE_FD");
     const std::string path = environ("PATH");
     env["PATH"] = programFolder_ + (path.empty() ? "" : ":" + path);
     const std::string geometry = pc_.backend().geometry();
     if (!geometry.empty()) env["TAVRO_WINDOW"] = geometry;
+    MachineTimeChannel machineTime(pc_.clock());
+    machineTime.handOver(env);
     std::vector<std::string> entries;
     for (const auto& [key, value] : env) entries.push_back(key + "=" + value);
     std::vector<char*> envp;
@@ -409,9 +473,11 @@ int Dos::shell(std::string_view commandLine) {
         ::execve("/bin/sh", const_cast<char* const*>(argv), envp.data());
         ::_exit(127);
     }
+    machineTime.closeWriteEnd();
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    machineTime.takeBack();
     pc_.backend().resume();
     pc_.presentNow();
     if (WIFEXITED(status)) return WEXITSTATUS(status);

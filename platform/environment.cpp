@@ -64,6 +64,7 @@ PcOptions optionsFromEnvironment(const std::string& program, VideoKind defaultVi
     options.fullscreen = integer("TAVRO_FULLSCREEN", 0, 0, 1) == 1;
     options.placement = variable("TAVRO_WINDOW");
     options.xmsKb = integer("TAVRO_XMS_KB", 65536, 0, 4 * 1024 * 1024);
+    machineTimeFromEnvironment(options);
     return options;
 }
 

@@ -15,6 +15,7 @@ std::optional<BiosKey> Keyboard::take() {
     if (head_ == tail_) return std::nullopt;
     const BiosKey key = slots_[(head_ - bufferStart) / 2];
     head_ = next(head_);
+    pc_.keyTaken();
     pc_.service();  // room in the buffer for typed-ahead script keys
     return key;
 }
@@ -31,12 +32,16 @@ void Keyboard::setTail(std::uint16_t tail) { tail_ = clampPointer(tail); }
 
 bool Keyboard::keyWaiting() {
     pc_.clock().charge(cost::keyPollNs);
-    return head_ != tail_;
+    if (head_ != tail_) return true;
+    pc_.pollFoundNothing(cost::keyPollNs);
+    return false;
 }
 
 std::optional<BiosKey> Keyboard::poll() {
     pc_.clock().charge(cost::keyPollNs);
-    return take();
+    auto key = take();
+    if (!key) pc_.pollFoundNothing(cost::keyPollNs);
+    return key;
 }
 
 std::string Keyboard::inkey() {

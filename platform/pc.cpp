@@ -1,9 +1,16 @@
 #include "platform/pc.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string_view>
 
 #include "platform/font8x8.h"
 #include "platform/input_script.h"
@@ -14,9 +21,14 @@ namespace platform {
 namespace {
 
 constexpr std::int64_t refreshNs = 1'000'000'000 / 70;
-// After the input script's last line, a program that keeps polling (rather than waiting for a
-// key) in virtual time is stopped once this much machine time has passed, so a test never hangs.
+// A headless program on the virtual clock that polls the keyboard when no key can come any more
+// (no input script, or a used-up one) is stopped once it has spent this much machine time
+// polling without showing anything new, so a run never hangs.
 constexpr std::int64_t scriptGraceNs = 600LL * 1'000'000'000;
+// How often such a program's screen is looked at to see whether it still shows something new.
+constexpr std::int64_t idleSampleNs = 250'000'000;
+// Screens remembered while idle; a program that shows this many different ones is working.
+constexpr std::size_t idleScreensKept = 1 << 16;
 
 std::unique_ptr<Backend> makeBackend(const PcOptions& options) {
     BackendOptions backend;
@@ -57,6 +69,11 @@ Pc::Pc(PcOptions options)
     if (midi_->canPlay() && dos_.environ("BLASTER").empty()) dos_.setEnviron("BLASTER", "A220 I5 D1 H5 T6");
     dac_.loadDefault(0x03);
     crtc_.reset(0x03);
+    if (clock_.kind() == ClockKind::Virtual && options_.startNs > 0)
+        clock_.virtualNs_ = options_.startNs;
+    // The hand-over belongs to this program; its own children get theirs from Dos::shell.
+    dos_.env_.erase("TAVRO_MACHINE_NS");
+    dos_.env_.erase("TAVRO_MACHINE_FD");
     backend_ = makeBackend(options_);
 }
 
@@ -67,6 +84,34 @@ Pc::~Pc() {
     }
     dos_.closeAll();
     std::fflush(stdout);
+    reportMachineTime();
+}
+
+// Tells the parent program the machine time this run ended at, so its clock goes on from there.
+// Only a pipe is written to: a descriptor number that came from elsewhere is left alone.
+void Pc::reportMachineTime() {
+    const int fd = options_.endTimeFd;
+    if (fd < 0 || clock_.kind() != ClockKind::Virtual) return;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode)) return;
+    const std::string line = std::to_string(clock_.nowNs()) + "\n";
+    [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
+    ::close(fd);
+}
+
+void machineTimeFromEnvironment(PcOptions& options) {
+    const auto number = [](const char* name, long long lo) -> std::optional<long long> {
+        const char* text = std::getenv(name);
+        if (!text || !*text) return std::nullopt;
+        errno = 0;
+        char* end = nullptr;
+        const long long value = std::strtoll(text, &end, 10);
+        if (errno != 0 || *end != '\0' || value < lo) return std::nullopt;
+        return value;
+    };
+    if (const auto start = number("TAVRO_MACHINE_NS", 0)) options.startNs = *start;
+    if (const auto fd = number("TAVRO_MACHINE_FD", 3); fd && *fd <= 1'000'000)
+        options.endTimeFd = static_cast<int>(*fd);
 }
 
 void Pc::useVideo(VideoKind kind) {
@@ -105,13 +150,6 @@ void Pc::service() {
         if (closeHandler_) closeHandler_();
         throw ProgramExit{0};
     }
-    // A program that keeps polling after the input script's last line, with nobody to press a
-    // key, is stopped once the grace time has passed.
-    if (script_ && script_->done() && pendingKeys_.empty() && clock_.kind() == ClockKind::Virtual &&
-        !backend_->interactive() && clock_.nowNs() > lastScriptNs_ + scriptGraceNs) {
-        inService_ = false;
-        scriptExhausted();
-    }
 }
 
 // Everything the picture depends on: the mode, video memory or text cells, the colour table,
@@ -149,7 +187,6 @@ void Pc::runDueScript() {
     while (script_ && !script_->done() && script_->peek().timeNs <= clock_.nowNs()) {
         const ScriptLine line = script_->peek();
         script_->pop();
-        lastScriptNs_ = line.timeNs;
         switch (line.kind) {
             case ScriptLine::Kind::Keys:
                 pendingKeys_.insert(pendingKeys_.end(), line.keys.begin(), line.keys.end());
@@ -164,15 +201,37 @@ void Pc::feedPendingKeys() {
     std::size_t fed = 0;
     while (fed < pendingKeys_.size() && keyboard_.push(pendingKeys_[fed])) ++fed;
     pendingKeys_.erase(pendingKeys_.begin(), pendingKeys_.begin() + static_cast<std::ptrdiff_t>(fed));
+    if (!pendingKeys_.empty()) return;
+    while (!hostKeys_.empty() && keyboard_.push(hostKeys_.front())) hostKeys_.pop_front();
+    if (hostKeys_.empty()) hostKeysOverflowed_ = false;
 }
 
-void Pc::keyPressed(BiosKey key) { keyboard_.push(key); }
+// The BIOS buffer holds 15 keys; what the user types or pastes beyond them waits here, in
+// order, and moves in as the program reads keys.
+void Pc::keyPressed(BiosKey key) {
+    if (pendingKeys_.empty() && hostKeys_.empty() && keyboard_.push(key)) return;
+    if (hostKeys_.size() >= hostKeyLimit) {
+        if (!hostKeysOverflowed_) {
+            std::fprintf(stderr, "%s: too many keys typed ahead; dropping keys\n",
+                         options_.program.c_str());
+        }
+        hostKeysOverflowed_ = true;
+        return;
+    }
+    hostKeys_.push_back(key);
+}
+
+// A held key's repeats go straight into the BIOS buffer or nowhere: one that would have to
+// wait (the buffer full, or keys queued before it) is dropped, as the BIOS did.
+void Pc::keyRepeated(BiosKey key) {
+    if (pendingKeys_.empty() && hostKeys_.empty()) keyboard_.push(key);
+}
 void Pc::closeRequested() { closePending_ = true; }
 void Pc::screenshotRequested() { userScreenshot(); }
 
 void Pc::waitForKey() {
     if (keyboard_.head() != keyboard_.tail()) return;
-    if (!pendingKeys_.empty()) {
+    if (!pendingKeys_.empty() || !hostKeys_.empty()) {
         feedPendingKeys();
         return;
     }
@@ -199,6 +258,61 @@ void Pc::scriptExhausted() {
     std::fflush(stdout);
     std::fprintf(stderr, "input script exhausted\n");
     throw ProgramExit{3};
+}
+
+// Whether a key can still reach the program: from the user, or from the input script.
+bool Pc::keysCanCome() const {
+    return clock_.kind() != ClockKind::Virtual || !backend_ || backend_->interactive() ||
+           (script_ && !script_->done()) || !pendingKeys_.empty() || !hostKeys_.empty();
+}
+
+// A poll that found the buffer empty, and what it cost. A headless program on the virtual
+// clock that polls when no key can come any more is waiting for one with nothing else to do
+// once its screen stops showing anything new: a still picture, or the same few pictures over
+// and over (a blinking pair, a colour cycle, a looping animation). When the machine time it
+// has spent in such polls reaches the grace time it ends as a blocking wait does. A program
+// still drawing new pictures (an animation playing through) is working, and so is one whose
+// time goes mostly into other work (walking a map off the screen) with a poll now and then.
+void Pc::pollFoundNothing(std::int64_t pollNs) {
+    if (keysCanCome()) {
+        idle_.active = false;
+        return;
+    }
+    const std::int64_t now = clock_.nowNs();
+    if (!idle_.active) {
+        idle_.active = true;
+        idle_.pollingNs = 0;
+        idle_.sampledNs = now - idleSampleNs;
+        idle_.seen.clear();
+    }
+    if (now - idle_.sampledNs >= idleSampleNs) {
+        idle_.sampledNs = now;
+        if (idle_.seen.size() >= idleScreensKept) idle_.seen.clear();
+        if (idle_.seen.insert(screenFingerprint()).second) idle_.pollingNs = 0;
+    }
+    idle_.pollingNs += pollNs;
+    if (idle_.pollingNs >= scriptGraceNs) scriptExhausted();
+}
+
+// A hash of what the screen shows (the cursor's blink left out).
+std::uint64_t Pc::screenFingerprint() {
+    std::vector<std::uint8_t>& bytes = fingerprintBytes_;
+    bytes.clear();
+    bytes.push_back(static_cast<std::uint8_t>(video_.mode()));
+    if (video_.mode() == 0x13) {
+        bytes.insert(bytes.end(), video_.vram(), video_.vram() + 64000);
+        bytes.push_back(crtc_.reg(8));
+        bytes.push_back(crtc_.reg(9));
+    } else {
+        const auto* cells = reinterpret_cast<const std::uint8_t*>(video_.cells());
+        bytes.insert(bytes.end(), cells, cells + Video::textColumns * Video::textRows * 2);
+        bytes.push_back(static_cast<std::uint8_t>(video_.cursorRow()));
+        bytes.push_back(static_cast<std::uint8_t>(video_.cursorColumn()));
+        bytes.push_back(video_.cursorVisible() ? 1 : 0);
+    }
+    bytes.insert(bytes.end(), dac_.levels().begin(), dac_.levels().end());
+    return std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 namespace {

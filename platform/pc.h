@@ -5,11 +5,13 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/backend.h"
@@ -41,11 +43,18 @@ struct PcOptions {
     bool fullscreen = false;        // TAVRO_FULLSCREEN
     std::string placement;          // TAVRO_WINDOW, the geometry of a parent's window
     int xmsKb = 65536;              // TAVRO_XMS_KB
+    // Virtual clock only: the machine time the run starts at (a parent program's, handed down
+    // in TAVRO_MACHINE_NS) and the file descriptor the end time is written to (TAVRO_MACHINE_FD).
+    std::int64_t startNs = 0;
+    int endTimeFd = -1;
 };
 
 // Options from the TAVRO_ environment variables; `defaultVideo` applies when TAVRO_VIDEO is
 // not set. Unknown values are reported on stderr and the default is used.
 PcOptions optionsFromEnvironment(const std::string& program, VideoKind defaultVideo);
+// Reads TAVRO_MACHINE_NS and TAVRO_MACHINE_FD, which a parent program on the virtual clock
+// hands its child (Dos::shell); malformed values are ignored.
+void machineTimeFromEnvironment(PcOptions& options);
 
 // ---------------------------------------------------------------------------------------------
 // Machine time. Waits advance it; so do the operations whose cost gave the original its pace
@@ -217,6 +226,10 @@ public:
     MidiDriver& midi() { return *midi_; }
     // Puts another music driver in place (tests record what the programs hand it).
     void replaceMidiDriver(std::unique_ptr<MidiDriver> driver) { midi_ = std::move(driver); }
+    // Puts another backend in place (tests deliver host events through one of their own).
+    void replaceBackend(std::unique_ptr<Backend> backend) { backend_ = std::move(backend); }
+    // How many keys typed on the host may wait for room in the BIOS buffer.
+    static constexpr std::size_t hostKeyLimit = 512;
     const PcOptions& options() const { return options_; }
 
     // Called at every entry into the PC (poll, wait, port access): delivers host events and
@@ -245,13 +258,20 @@ public:
 
 private:
     friend class Clock;
+    friend class Keyboard;
     void keyPressed(BiosKey key) override;
+    void keyRepeated(BiosKey key) override;
     void closeRequested() override;
     void screenshotRequested() override;
     void runDueScript();
     void feedPendingKeys();
     void userScreenshot();
     [[noreturn]] void scriptExhausted();
+    bool keysCanCome() const;
+    void keyTaken() { idle_.active = false; }
+    void pollFoundNothing(std::int64_t pollNs);
+    std::uint64_t screenFingerprint();
+    void reportMachineTime();
 
     PcOptions options_;
     Clock clock_;
@@ -266,6 +286,17 @@ private:
     std::unique_ptr<Backend> backend_;
     std::unique_ptr<InputScript> script_;
     std::vector<BiosKey> pendingKeys_;  // typed keys waiting for room in the BIOS buffer
+    std::deque<BiosKey> hostKeys_;      // keys from the host's keyboard waiting likewise
+    bool hostKeysOverflowed_ = false;
+    // A headless run on the virtual clock polling for keys that can no longer come: the time
+    // it has spent polling since it last showed something new, and the screens it has shown.
+    struct Idle {
+        bool active = false;
+        std::int64_t pollingNs = 0;
+        std::int64_t sampledNs = 0;
+        std::unordered_set<std::uint64_t> seen;
+    } idle_;
+    std::vector<std::uint8_t> fingerprintBytes_;
     std::function<void()> closeHandler_;
     bool closePending_ = false;
     bool inService_ = false;
@@ -275,7 +306,6 @@ private:
     std::vector<std::uint8_t> currentState_;
     void captureScreenState(std::vector<std::uint8_t>& state) const;
     std::int64_t lastEventsNs_ = -1'000'000'000;
-    std::int64_t lastScriptNs_ = 0;
     std::string shotsDir_;
 };
 

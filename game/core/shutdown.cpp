@@ -69,12 +69,11 @@ constexpr const char* closingLines[] = {
 }  // namespace
 
 void holdScreen(platform::Pc& pc) {
-    if (!pc.interactive()) return;
     pc.presentNow();
     try {
         pc.keyboard().waitKey();
     } catch (const platform::ProgramExit&) {
-        // The window was closed: that is the key.
+        // The window was closed, or no key will come (an exhausted input script): that is the key.
     }
 }
 

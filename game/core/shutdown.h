@@ -16,8 +16,9 @@ inline constexpr int exitError = 1;
 // The game's one normal way out: the ripple, text mode, the closing text. Never returns.
 [[noreturn]] void QUIT(GameState& state);
 
-// Keeps the last text on the screen until the user has read it: waits for a key, or for the
-// window to close, when someone can press one. Returns at once when nobody can.
+// Keeps the last text on the screen until the user has read it: waits for a key (the user's
+// or the input script's, so a scripted run can photograph the screen) or for the window to
+// close. Returns when no key can come any more.
 void holdScreen(platform::Pc& pc);
 
 }  // namespace game

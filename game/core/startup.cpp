@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,10 @@ std::string installFolder(const GameState& state) {
     return state.DIRECTORY.substr(0, state.DIRECTORY.size() - 1);
 }
 
+// Prints the message on the screen and, so it survives the window, on standard error.
 [[noreturn]] void stopWith(GameState& state, const char* message) {
     state.pc.console().printLine(message);
+    std::fprintf(stderr, "%s\n", message);
     holdScreen(state.pc);
     throw platform::ProgramExit{exitError};
 }

@@ -225,10 +225,15 @@ std::uint8_t usScanCode(char32_t ch) {
 
 void KeyTranslator::take(const SDL_Event& event, std::vector<KeyAction>& out) {
     switch (event.type) {
-        case SDL_KEYDOWN:
+        case SDL_KEYDOWN: {
             resolveAlt(out);
-            keyDown(event.key.keysym, event.key.repeat != 0, out);
+            const std::size_t first = out.size();
+            const bool repeat = event.key.repeat != 0;
+            keyDown(event.key.keysym, repeat, out);
+            last_.repeat = repeat;
+            markRepeats(out, first, repeat);
             break;
+        }
         case SDL_KEYUP:
             resolveAlt(out);
             break;
@@ -246,7 +251,7 @@ void KeyTranslator::finish(std::vector<KeyAction>& out) {
 
 void KeyTranslator::resolveAlt(std::vector<KeyAction>& out) {
     if (last_.pending != Pending::AltOrText) return;
-    out.push_back({Kind::Key, last_.alt});
+    out.push_back({Kind::Key, last_.alt, last_.repeat});
     last_.pending = Pending::Swallow;
 }
 
@@ -291,6 +296,17 @@ void KeyTranslator::text(const char* utf8, std::vector<KeyAction>& out) {
     const Last last = last_;
     last_ = {};
     if (last.pending == Pending::Swallow) return;
+    const std::size_t first = out.size();
+    textActions(last, utf8, out);
+    markRepeats(out, first, last.pending != Pending::None && last.repeat);
+}
+
+void KeyTranslator::markRepeats(std::vector<KeyAction>& out, std::size_t first, bool repeat) {
+    for (std::size_t i = first; i < out.size(); ++i)
+        if (out[i].kind == Kind::Key) out[i].repeat = repeat;
+}
+
+void KeyTranslator::textActions(const Last& last, const char* utf8, std::vector<KeyAction>& out) {
     const std::vector<char32_t> chars = decodeUtf8(utf8);
     if (last.pending == Pending::AltOrText && chars.size() == 1 &&
         lowerAscii(chars[0]) == static_cast<char32_t>(last.sym)) {

@@ -16,6 +16,7 @@ struct KeyAction {
     enum class Kind { Key, Screenshot, ToggleFullscreen };
     Kind kind = Kind::Key;
     BiosKey key{};
+    bool repeat = false;  // made by holding the key down (the keyboard's auto-repeat)
     bool operator==(const KeyAction&) const = default;
 };
 
@@ -23,7 +24,8 @@ struct KeyAction {
 // AltGr apply; each is paired with the scan code of the key whose press produced it. Keys
 // without a character (arrows, function keys, Enter, ...) and Ctrl or Alt combinations are
 // translated from the key press itself, and the text that SDL may still send for them is
-// dropped. Held keys repeat: SDL's repeated presses pass through like the BIOS typematic.
+// dropped. Held keys repeat: SDL's repeated presses pass through like the BIOS typematic,
+// marked as repeats (the PC drops them while the BIOS buffer is full).
 class KeyTranslator {
 public:
     // Takes one event; key presses, releases and text input matter, others are ignored.
@@ -46,9 +48,12 @@ private:
         std::uint8_t scan = 0;
         BiosKey alt{};
         SDL_Keycode sym = 0;
+        bool repeat = false;
     };
     void keyDown(const SDL_Keysym& keysym, bool repeat, std::vector<KeyAction>& out);
     void text(const char* utf8, std::vector<KeyAction>& out);
+    void textActions(const Last& last, const char* utf8, std::vector<KeyAction>& out);
+    static void markRepeats(std::vector<KeyAction>& out, std::size_t first, bool repeat);
     void resolveAlt(std::vector<KeyAction>& out);
     Last last_;
 };

@@ -356,7 +356,10 @@ void WindowBackend::deliver(EventSink& sink) {
     for (const KeyAction& action : actions) {
         switch (action.kind) {
             case KeyAction::Kind::Key:
-                sink.keyPressed(action.key);
+                if (action.repeat)
+                    sink.keyRepeated(action.key);
+                else
+                    sink.keyPressed(action.key);
                 break;
             case KeyAction::Kind::Screenshot:
                 sink.screenshotRequested();

@@ -339,6 +339,9 @@ private:
         }
         auto keys = decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
         if (decoder_.pending()) escapeDeadline_ = std::chrono::steady_clock::now() + escapeWait;
+        // Every key is a typed one. A terminal reports no releases, so a held key's repeats are
+        // a run of the same bytes, which cannot be told from a paste of them (even by how fast
+        // they come); a paste must arrive whole, so all of it is kept.
         for (BiosKey key : keys) sink.keyPressed(key);
         return !keys.empty();
     }

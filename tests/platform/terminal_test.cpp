@@ -28,6 +28,7 @@
 
 #include "platform/backend.h"
 #include "platform/font8x8.h"
+#include "platform/pc.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminal_screen.h"
 
@@ -893,6 +894,29 @@ TEST(TerminalBackendTest, SuspendsForAChildProgram) {
     std::size_t back = out.find(enterAlternate, left);
     ASSERT_NE(back, std::string::npos);
     EXPECT_NE(out.find("Sound Card?", back), std::string::npos);
+}
+
+// A folder pasted at a LINE INPUT arrives in one read, far more than the BIOS buffer's 15
+// keys: all of it reaches the program, the Enter after it too.
+TEST(TerminalBackendTest, APastedLineReachesTheProgramWhole) {
+    const std::string folder = "/home/someone/games/a folder with a long name/tavro/";
+    PtyChild child([](int fd) {
+        PcOptions options;
+        options.program = "setup";
+        options.video = VideoKind::Terminal;
+        options.clock = ClockKind::Real;
+        options.audio.kind = AudioKind::None;
+        Pc pc(options);
+        report(fd, "ready");
+        report(fd, pc.console().lineInput());
+        return 0;
+    });
+    ASSERT_EQ(child.readReport(), "ready");
+    child.type(folder + "\r");
+    EXPECT_EQ(child.readReport(), folder);
+    const auto status = child.wait();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
 }
 
 }  // namespace

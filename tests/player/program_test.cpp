@@ -3,6 +3,7 @@
 
 #include <sys/wait.h>
 #include <cstdio>
+#include <cstdlib>
 
 #include "player_support.h"
 
@@ -71,6 +72,31 @@ TEST_F(Program, PlaysWithScriptedKeysAndScreenshots) {
     EXPECT_EQ(readText(three, 236, 194, 14), "Frame #:     3");
     // Closing the window ends playback as Esc does.
     EXPECT_EQ(runProgram(scratch, "anim -t1", "300 quit\n").status, 0);
+}
+
+// Without an input script nothing can press the key that ends a loop for ever (a one-frame
+// file shows until Esc, whatever -m says; -m65535 loops for ever): the headless run ends with
+// status 3 once it has polled with nothing new to show for the grace time. A bounded pass
+// still ends by itself.
+TEST_F(Program, APlayNoKeyCanEndStopsWithStatus3) {
+    scratch.write("one.fli", makeAnimation(1, flic::Format::Fli, 5));
+    const struct {
+        const char* arguments;
+        int status;
+    } cases[] = {
+        {"one", 3},      {"one -m65535", 3}, {"one -m1 -t60 -d", 3}, {"anim -m65535 -t20", 3},
+        {"anim -m2", 0},
+    };
+    for (const auto& c : cases) {
+        const std::string command = "cd '" + scratch.str() +
+                                    "' && TAVRO_VIDEO=headless TAVRO_CLOCK=virtual timeout 60 '" +
+                                    program + "' " + c.arguments + " > /dev/null 2> err.txt";
+        const int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw)) << c.arguments;
+        EXPECT_EQ(WEXITSTATUS(raw), c.status) << c.arguments;
+        EXPECT_EQ(scratch.read("err.txt"), c.status == 3 ? "input script exhausted\n" : "")
+            << c.arguments;
+    }
 }
 
 }  // namespace

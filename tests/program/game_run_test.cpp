@@ -61,28 +61,33 @@ double litFraction(const platform::Picture& p) {
 }  // namespace
 
 // The key presses of a run to the first room: past the start-up prompt, the logo scene, the
-// menu ("Start Game"), the loading screen and the greeting; then Esc.
+// menu ("Start Game"), the loading screen and the greeting; then Esc. The intro animation
+// takes its 9.3 s of machine time before the menu.
 const char* const toTheFirstRoom =
     "2000 shot startup\n"
     "2500 key Space\n"
     "21000 shot logo\n"
     "25000 key Space\n"
-    "44000 shot menu\n"
-    "45000 key Enter\n"
-    "62000 shot loading\n"
-    "65000 key Space\n"
-    "88000 shot greeting\n"
-    "90000 key Space\n"
-    "95000 shot firstroom\n"
-    "100000 key Esc\n";
+    "54000 shot menu\n"
+    "55000 key Enter\n"
+    "72000 shot loading\n"
+    "75000 key Space\n"
+    "98000 shot greeting\n"
+    "100000 key Space\n"
+    "105000 shot firstroom\n"
+    "110000 key Esc\n"
+    "135000 shot closing\n";
 
 TEST(GameRun, FromStartUpToTheFirstRoomAndOutThroughEsc) {
     if (!dataTreeComplete()) GTEST_SKIP() << "the data tree in " << gameFolder << " is not complete";
     ScratchFolder start;
     const GameRun run = runGame(start, toTheFirstRoom);
     EXPECT_EQ(run.status, 0) << start.read("stderr.txt");
-    // The closing text, also on standard output.
+    // The closing text, also on standard output; it waits for a key, so the script shot it.
     EXPECT_NE(run.stdoutText.find("Hey!  You finally got the long awaited demo!"), std::string::npos);
+    EXPECT_NE(start.read("closing.txt").find("Hey!  You finally got the long awaited demo!"),
+              std::string::npos)
+        << start.read("closing.txt");
 
     const std::string startup = start.read("startup.txt");
     EXPECT_NE(startup.find("Press any key to continue."), std::string::npos) << startup;

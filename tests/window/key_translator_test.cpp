@@ -63,6 +63,11 @@ SDL_Event event(const Step& step) {
 KeyAction key(int ascii, int scan) {
     return {Kind::Key, BiosKey{static_cast<std::uint8_t>(ascii), static_cast<std::uint8_t>(scan)}};
 }
+KeyAction repeated(int ascii, int scan) {
+    KeyAction action = key(ascii, scan);
+    action.repeat = true;
+    return action;
+}
 const KeyAction screenshot{Kind::Screenshot};
 const KeyAction toggleFullscreen{Kind::ToggleFullscreen};
 
@@ -111,10 +116,10 @@ const Case cases[] = {
     {"held_arrow_repeats",
      {down(SDL_SCANCODE_UP, SDLK_UP), repeat(SDL_SCANCODE_UP, SDLK_UP),
       repeat(SDL_SCANCODE_UP, SDLK_UP)},
-     {key(0, 0x48), key(0, 0x48), key(0, 0x48)}},
+     {key(0, 0x48), repeated(0, 0x48), repeated(0, 0x48)}},
     {"held_letter_repeats",
      {down(SDL_SCANCODE_B, 'b'), text("b"), repeat(SDL_SCANCODE_B, 'b'), text("b")},
-     {key('b', 0x30), key('b', 0x30)}},
+     {key('b', 0x30), repeated('b', 0x30)}},
     {"f12_is_a_screenshot_once",
      {down(SDL_SCANCODE_F12, SDLK_F12), repeat(SDL_SCANCODE_F12, SDLK_F12)},
      {screenshot}},

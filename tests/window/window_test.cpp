@@ -231,6 +231,42 @@ TEST_F(WindowTest, ReportsKeysScreenshotsAndClosing) {
     EXPECT_EQ(sink.keys.back(), (BiosKey{27, 0x01}));
 }
 
+// A burst of typing reaches the program whole and in order, though the BIOS buffer holds 15
+// keys; a held key's repeats are dropped once the buffer is full.
+TEST_F(WindowTest, ABurstOfKeysReachesTheProgramWholeAndHeldKeysDoNotPileUp) {
+    platform::Pc pc(testing_pc::headlessOptions());
+    pc.replaceBackend(window(""));
+    std::string typed;
+    for (int i = 0; i < 60; ++i) typed += static_cast<char>('a' + i * 7 % 26);
+    for (char c : typed) {
+        const char text[2] = {c, 0};
+        pushKey(static_cast<SDL_Scancode>(SDL_SCANCODE_A + (c - 'a')), c, KMOD_NONE, text);
+    }
+    std::string read;
+    for (std::size_t i = 0; i < typed.size(); ++i)
+        read += static_cast<char>(pc.keyboard().waitKey().ascii);
+    EXPECT_EQ(read, typed);
+
+    // A held Right arrow: its press and 40 repeats arrive while the program is busy.
+    pushKey(SDL_SCANCODE_RIGHT, SDLK_RIGHT);
+    for (int i = 0; i < 40; ++i) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.repeat = 1;
+        e.key.keysym.scancode = SDL_SCANCODE_RIGHT;
+        e.key.keysym.sym = SDLK_RIGHT;
+        SDL_PushEvent(&e);
+    }
+    pushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    int rights = 0;
+    for (BiosKey key = pc.keyboard().waitKey(); key.ascii != 27; key = pc.keyboard().waitKey()) {
+        EXPECT_EQ(key, (BiosKey{0, 0x4D}));
+        ++rights;
+    }
+    EXPECT_EQ(rights, platform::Keyboard::capacity);
+}
+
 // Around a child program the window gives up the keyboard, and afterwards it shows what the
 // program presented meanwhile.
 TEST_F(WindowTest, ComesBackAfterAChildProgram) {

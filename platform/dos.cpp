@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 
 #include "platform/cost.h"
 #include "platform/errors.h"
@@ -95,6 +94,7 @@ int openErrorCode(int error) {
         case EPERM:
         case EROFS:
         case EISDIR:
+        case ENXIO:  // a FIFO without a reader, a device without its hardware
         case ETXTBSY: return err::PathFileAccessError;
         case EMFILE:
         case ENFILE: return err::TooManyFiles;
@@ -102,6 +102,36 @@ int openErrorCode(int error) {
         case ENAMETOOLONG: return err::BadFileName;
         default: return err::DeviceIoError;
     }
+}
+
+// Opens a host file for a DOS file mode. Only regular files are files to DOS: anything else
+// (a FIFO, a device, a folder) is error 75, found before any read and without waiting, since
+// the open itself never blocks (O_NONBLOCK, cleared again once the file is known to be regular).
+std::FILE* openRegularFile(const std::string& host, FileMode mode) {
+    int flags = O_RDONLY;
+    const char* streamMode = "rb";
+    switch (mode) {
+        case FileMode::Input:
+        case FileMode::ReadOnly: break;
+        case FileMode::Output: flags = O_WRONLY | O_CREAT | O_TRUNC; streamMode = "wb"; break;
+        case FileMode::Append: flags = O_WRONLY | O_CREAT | O_APPEND; streamMode = "ab"; break;
+        case FileMode::Binary: flags = O_RDWR | O_CREAT; streamMode = "r+b"; break;
+    }
+    const int fd = ::open(host.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) raise(openErrorCode(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        raise(err::PathFileAccessError);
+    }
+    std::FILE* stream = nullptr;
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) stream = ::fdopen(fd, streamMode);
+    if (!stream) {
+        const int error = errno;
+        ::close(fd);
+        raise(openErrorCode(error));
+    }
+    return stream;
 }
 
 std::string programFolderOfProcess() {
@@ -121,32 +151,40 @@ DosFile::~DosFile() {
 }
 
 std::size_t DosFile::read(void* destination, std::size_t count) {
-    if (!stream_) raise(err::BadFileMode);
+    if (!stream_ || mode_ == FileMode::Input) raise(err::BadFileMode);
     return std::fread(destination, 1, count, stream_);
 }
 
 void DosFile::write(const void* source, std::size_t count) {
-    if (!stream_ || mode_ == FileMode::ReadOnly) raise(err::BadFileMode);
+    if (!stream_ || mode_ == FileMode::ReadOnly || mode_ == FileMode::Input) raise(err::BadFileMode);
     if (std::fwrite(source, 1, count, stream_) != count) raise(errno == ENOSPC ? err::DiskFull : err::DeviceIoError);
 }
 
 void DosFile::seek(std::uint64_t position) {
-    if (!stream_) raise(err::BadFileMode);
+    if (!stream_ || mode_ == FileMode::Input) raise(err::BadFileMode);
     if (std::fseek(stream_, static_cast<long>(position), SEEK_SET) != 0) raise(err::BadRecordNumber);
 }
 
 std::uint64_t DosFile::position() const {
-    if (!stream_) return 0;
+    if (!stream_ || mode_ == FileMode::Input) return 0;
     const long p = std::ftell(stream_);
     return p < 0 ? 0 : static_cast<std::uint64_t>(p);
 }
 
 std::uint64_t DosFile::length() const {
-    if (!stream_) return items_ ? 0 : 0;
+    if (!stream_) return 0;
     std::fflush(stream_);
     struct stat st {};
     if (::fstat(::fileno(stream_), &st) != 0) return 0;
     return static_cast<std::uint64_t>(st.st_size);
+}
+
+// The next piece of an Input file's text for its item reader.
+std::size_t DosFile::readText(char* buffer, std::size_t capacity) {
+    if (!stream_) return 0;
+    const std::size_t got = std::fread(buffer, 1, capacity, stream_);
+    if (got == 0 && std::ferror(stream_)) raise(err::DeviceIoError);
+    return got;
 }
 
 ItemReader& DosFile::items() {
@@ -262,30 +300,17 @@ DosFile& Dos::open(int number, std::string_view path, FileMode mode) {
     file->mode_ = mode;
     file->hostPath_ = host;
     const bool exists = pathExists(host);
-    if (exists && isDirectory(host)) raise(err::PathFileAccessError);
-    switch (mode) {
-        case FileMode::Input: {
-            if (!exists) raise(err::FileNotFound);
-            std::ifstream in(host, std::ios::binary);
-            if (!in) raise(openErrorCode(errno));
-            std::stringstream text;
-            text << in.rdbuf();
-            file->items_ = std::make_unique<ItemReader>(text.str());
-            Clock& clock = pc_.clock();
-            file->items_->setItemHook([&clock] { clock.charge(cost::itemReadNs); });
-            break;
-        }
-        case FileMode::ReadOnly:
-            if (!exists) raise(err::FileNotFound);
-            file->stream_ = std::fopen(host.c_str(), "rb");
-            break;
-        case FileMode::Output: file->stream_ = std::fopen(host.c_str(), "wb"); break;
-        case FileMode::Append: file->stream_ = std::fopen(host.c_str(), "ab"); break;
-        case FileMode::Binary:
-            file->stream_ = std::fopen(host.c_str(), exists ? "r+b" : "w+b");
-            break;
+    if (exists && !isRegularFile(host)) raise(err::PathFileAccessError);
+    if (!exists && (mode == FileMode::Input || mode == FileMode::ReadOnly)) raise(err::FileNotFound);
+    file->stream_ = openRegularFile(host, mode);
+    if (mode == FileMode::Input) {
+        DosFile* text = file.get();
+        file->items_ = std::make_unique<ItemReader>([text](char* buffer, std::size_t capacity) {
+            return text->readText(buffer, capacity);
+        });
+        Clock& clock = pc_.clock();
+        file->items_->setItemHook([&clock] { clock.charge(cost::itemReadNs); });
     }
-    if (mode != FileMode::Input && !file->stream_) raise(openErrorCode(errno));
     DosFile& result = *file;
     files_[number] = std::move(file);
     return result;

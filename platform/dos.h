@@ -20,7 +20,7 @@ namespace platform {
 class Pc;
 
 enum class FileMode {
-    Input,   // sequential text reading (the whole file is read at open)
+    Input,   // sequential text reading, in pieces as the items are read
     Output,  // create or truncate, write
     Append,  // create or extend, write at the end
     Binary,  // read and write at any position; creates an empty file when none exists
@@ -47,6 +47,7 @@ public:
 private:
     friend class Dos;
     DosFile() = default;
+    std::size_t readText(char* buffer, std::size_t capacity);
     FileMode mode_ = FileMode::Input;
     std::string hostPath_;
     std::FILE* stream_ = nullptr;

@@ -354,6 +354,122 @@ void Dos::rename(std::string_view from, std::string_view to) {
     if (std::rename(source.c_str(), target.c_str()) != 0) raise(err::PathFileAccessError);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Whole-file writes
+
+namespace {
+
+int writeErrorCode(int error) {
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG: return err::DiskFull;
+        case EACCES:
+        case EPERM:
+        case EROFS: return err::PathFileAccessError;
+        default: return err::DeviceIoError;
+    }
+}
+
+// Writes all of `bytes` at `offset`; the errno of the failure, or 0.
+int writeAt(int fd, std::string_view bytes, off_t offset) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : ENOSPC;
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+// Writes `content` to a new file `temporary` with `mode`, then renames it over `target`. The
+// errno of a failure (the temporary file removed again), or 0.
+int replaceThroughTemporary(const std::string& temporary, const std::string& target, std::string_view content,
+                            const struct stat* old) {
+    // A temporary file left by an earlier run that was killed is taken over; anything else of
+    // that name (a folder, a link) makes the write fail.
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    if (fd < 0) return errno;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return EISDIR;
+    }
+    if (old) {
+        // The new file takes the old one's mode, and its owner and group as far as we may set
+        // them (an ordinary user keeps the group only).
+        if (::fchown(fd, old->st_uid, old->st_gid) != 0) (void)!::fchown(fd, static_cast<uid_t>(-1), old->st_gid);
+        (void)!::fchmod(fd, old->st_mode & 07777);
+    }
+    int error = writeAt(fd, content, 0);
+    if (!error && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && !error) error = errno;
+    if (!error && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+    if (error) ::unlink(temporary.c_str());
+    return error;
+}
+
+// Rewrites the regular file `target` in place with `content`. Only the part the new content
+// covers is overwritten before the length is set, so that part is saved first and written
+// back, with the old length, when anything fails. The errno of a failure, or 0.
+int rewriteInPlace(const std::string& target, std::string_view content) {
+    const int fd = ::open(target.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return EACCES;
+    }
+    std::string saved(std::min<std::uint64_t>(content.size(), static_cast<std::uint64_t>(st.st_size)), '\0');
+    std::size_t got = 0;
+    while (got < saved.size()) {
+        const ssize_t n = ::pread(fd, saved.data() + got, saved.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got != saved.size()) {
+        ::close(fd);
+        return EIO;  // nothing written yet
+    }
+    int error = writeAt(fd, content, 0);
+    if (!error && ::ftruncate(fd, static_cast<off_t>(content.size())) != 0) error = errno;
+    if (!error && ::fsync(fd) != 0) error = errno;
+    if (error) {
+        // The saved bytes fit where they came from, so they can be written back in full.
+        writeAt(fd, saved, 0);
+        (void)!::ftruncate(fd, st.st_size);
+        ::fsync(fd);
+    }
+    if (::close(fd) != 0 && !error) error = errno;
+    return error;
+}
+
+}  // namespace
+
+void Dos::writeWholeFile(std::string_view path, std::string_view content) {
+    const std::string target = resolve(path);
+    const std::string folder = parentOf(target);
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (!exists && errno != ENOENT) raise(openErrorCode(errno));
+    if (exists && !S_ISREG(old.st_mode)) raise(err::PathFileAccessError);
+    // A read-only file stays as it is, as DOS refused to open it for writing.
+    if (exists && ::access(target.c_str(), W_OK) != 0) raise(err::PathFileAccessError);
+    int error = EACCES;
+    if (::access(folder.c_str(), W_OK | X_OK) == 0) {
+        error = replaceThroughTemporary(target + ".new", target, content, exists ? &old : nullptr);
+        if (!error) return;
+    }
+    // No temporary file can be made or renamed here: the file itself is rewritten, as DOS did.
+    if (exists && (error == EACCES || error == EPERM)) {
+        error = rewriteInPlace(target, content);
+        if (!error) return;
+    }
+    raise(writeErrorCode(error));
+}
+
 std::vector<std::string> Dos::findFiles(std::string_view pattern) const {
     std::string folder = cwd_;
     std::string_view name = pattern;

@@ -81,6 +81,13 @@ public:
     // Renames a file, replacing `to` when it exists (one step, so `to` is never left half
     // written). Error 53 when `from` does not exist, 75 when it cannot be done.
     void rename(std::string_view from, std::string_view to);
+    // Writes a whole file as one step that keeps what DOS kept: a read-only file is not
+    // replaced (error 75), nor is a file created where the folder cannot be written (75); a
+    // file keeps its mode. The new content goes to "<name>.new" in the same folder and is
+    // renamed over the file; where the folder cannot be written (or the rename is refused) a
+    // writable file is rewritten in place instead. Whatever fails, the old file is left as it
+    // was, byte for byte, and no temporary file remains (61 disk full, 75, 57 device I/O).
+    void writeWholeFile(std::string_view path, std::string_view content);
     // The names of the normal files in a folder matching a DOS pattern (* and ?), as found.
     std::vector<std::string> findFiles(std::string_view pattern) const;
 

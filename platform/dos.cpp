@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 
 #include "platform/cost.h"
 #include "platform/errors.h"
@@ -504,18 +503,7 @@ std::string Dos::environ(std::string_view name) const {
 
 void Dos::setEnviron(const std::string& name, const std::string& value) { env_[name] = value; }
 
-std::int64_t Dos::freeMemory() const {
-    std::ifstream meminfo("/proc/meminfo");
-    std::string key;
-    std::int64_t kb = 0;
-    std::string unit;
-    while (meminfo >> key >> kb >> unit) {
-        if (key == "MemAvailable:") return kb * 1024;
-    }
-    const long pages = ::sysconf(_SC_AVPHYS_PAGES);
-    const long size = ::sysconf(_SC_PAGESIZE);
-    return pages > 0 && size > 0 ? static_cast<std::int64_t>(pages) * size : 0;
-}
+std::int64_t Dos::freeMemory() const { return conventionalBytes - residentBytes; }
 
 int Dos::shell(std::string_view commandLine) {
     // The child's environment: the program's own, the program's folder first on PATH, the

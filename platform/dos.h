@@ -95,8 +95,13 @@ public:
     // settings, such as BLASTER). "" when not set.
     std::string environ(std::string_view name) const;
     void setEnviron(const std::string& name, const std::string& value);
-    // Free memory for the program, in bytes.
+    // Free conventional memory for the running program, in bytes, as the emulated PC's DOS
+    // reports it: the 640 KB less what DOS, the command interpreter and the resident drivers
+    // keep below the program. The program subtracts its own image and the blocks it holds.
+    // The same on every run, whatever the host has.
     std::int64_t freeMemory() const;
+    static constexpr std::int64_t conventionalBytes = 640 * 1024;
+    static constexpr std::int64_t residentBytes = 44 * 1024;
     // The folder the running program's file is in.
     const std::string& programFolder() const { return programFolder_; }
     // SHELL: runs the command line through the command interpreter (/bin/sh -c) in the

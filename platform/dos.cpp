@@ -111,10 +111,20 @@ std::FILE* openRegularFile(const std::string& host, FileMode mode) {
     const char* streamMode = "rb";
     switch (mode) {
         case FileMode::Input:
-        case FileMode::ReadOnly: break;
-        case FileMode::Output: flags = O_WRONLY | O_CREAT | O_TRUNC; streamMode = "wb"; break;
-        case FileMode::Append: flags = O_WRONLY | O_CREAT | O_APPEND; streamMode = "ab"; break;
-        case FileMode::Binary: flags = O_RDWR | O_CREAT; streamMode = "r+b"; break;
+        case FileMode::ReadOnly:
+            break;
+        case FileMode::Output:
+            flags = O_WRONLY | O_CREAT | O_TRUNC;
+            streamMode = "wb";
+            break;
+        case FileMode::Append:
+            flags = O_WRONLY | O_CREAT | O_APPEND;
+            streamMode = "ab";
+            break;
+        case FileMode::Binary:
+            flags = O_RDWR | O_CREAT;
+            streamMode = "r+b";
+            break;
     }
     const int fd = ::open(host.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) raise(openErrorCode(errno));
@@ -124,7 +134,8 @@ std::FILE* openRegularFile(const std::string& host, FileMode mode) {
         raise(err::PathFileAccessError);
     }
     std::FILE* stream = nullptr;
-    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) stream = ::fdopen(fd, streamMode);
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
+        stream = ::fdopen(fd, streamMode);
     if (!stream) {
         const int error = errno;
         ::close(fd);
@@ -155,7 +166,8 @@ std::size_t DosFile::read(void* destination, std::size_t count) {
 }
 
 void DosFile::write(const void* source, std::size_t count) {
-    if (!stream_ || mode_ == FileMode::ReadOnly || mode_ == FileMode::Input) raise(err::BadFileMode);
+    if (!stream_ || mode_ == FileMode::ReadOnly || mode_ == FileMode::Input)
+        raise(err::BadFileMode);
     if (std::fwrite(source, 1, count, stream_) != count) raise(errno == ENOSPC ? err::DiskFull : err::DeviceIoError);
 }
 
@@ -300,7 +312,8 @@ DosFile& Dos::open(int number, std::string_view path, FileMode mode) {
     file->hostPath_ = host;
     const bool exists = pathExists(host);
     if (exists && !isRegularFile(host)) raise(err::PathFileAccessError);
-    if (!exists && (mode == FileMode::Input || mode == FileMode::ReadOnly)) raise(err::FileNotFound);
+    if (!exists && (mode == FileMode::Input || mode == FileMode::ReadOnly))
+        raise(err::FileNotFound);
     file->stream_ = openRegularFile(host, mode);
     if (mode == FileMode::Input) {
         DosFile* text = file.get();
@@ -362,11 +375,14 @@ int writeErrorCode(int error) {
     switch (error) {
         case ENOSPC:
         case EDQUOT:
-        case EFBIG: return err::DiskFull;
+        case EFBIG:
+            return err::DiskFull;
         case EACCES:
         case EPERM:
-        case EROFS: return err::PathFileAccessError;
-        default: return err::DeviceIoError;
+        case EROFS:
+            return err::PathFileAccessError;
+        default:
+            return err::DeviceIoError;
     }
 }
 
@@ -374,7 +390,8 @@ int writeErrorCode(int error) {
 int writeAt(int fd, std::string_view bytes, off_t offset) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                                   offset + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return n < 0 ? errno : ENOSPC;
         done += static_cast<std::size_t>(n);
@@ -384,11 +401,12 @@ int writeAt(int fd, std::string_view bytes, off_t offset) {
 
 // Writes `content` to a new file `temporary` with `mode`, then renames it over `target`. The
 // errno of a failure (the temporary file removed again), or 0.
-int replaceThroughTemporary(const std::string& temporary, const std::string& target, std::string_view content,
-                            const struct stat* old) {
+int replaceThroughTemporary(const std::string& temporary, const std::string& target,
+                            std::string_view content, const struct stat* old) {
     // A temporary file left by an earlier run that was killed is taken over; anything else of
     // that name (a folder, a link) makes the write fail.
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    const int fd = ::open(temporary.c_str(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
     if (fd < 0) return errno;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -398,7 +416,8 @@ int replaceThroughTemporary(const std::string& temporary, const std::string& tar
     if (old) {
         // The new file takes the old one's mode, and its owner and group as far as we may set
         // them (an ordinary user keeps the group only).
-        if (::fchown(fd, old->st_uid, old->st_gid) != 0) (void)!::fchown(fd, static_cast<uid_t>(-1), old->st_gid);
+        if (::fchown(fd, old->st_uid, old->st_gid) != 0)
+            (void)!::fchown(fd, static_cast<uid_t>(-1), old->st_gid);
         (void)!::fchmod(fd, old->st_mode & 07777);
     }
     int error = writeAt(fd, content, 0);
@@ -420,10 +439,12 @@ int rewriteInPlace(const std::string& target, std::string_view content) {
         ::close(fd);
         return EACCES;
     }
-    std::string saved(std::min<std::uint64_t>(content.size(), static_cast<std::uint64_t>(st.st_size)), '\0');
+    std::string saved(
+        std::min<std::uint64_t>(content.size(), static_cast<std::uint64_t>(st.st_size)), '\0');
     std::size_t got = 0;
     while (got < saved.size()) {
-        const ssize_t n = ::pread(fd, saved.data() + got, saved.size() - got, static_cast<off_t>(got));
+        const ssize_t n =
+            ::pread(fd, saved.data() + got, saved.size() - got, static_cast<off_t>(got));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         got += static_cast<std::size_t>(n);
@@ -503,7 +524,9 @@ std::string Dos::environ(std::string_view name) const {
 
 void Dos::setEnviron(const std::string& name, const std::string& value) { env_[name] = value; }
 
-std::int64_t Dos::freeMemory() const { return conventionalBytes - residentBytes; }
+std::int64_t Dos::freeMemory() const {
+    return conventionalBytes - residentBytes;
+}
 
 int Dos::shell(std::string_view commandLine) {
     // The child's environment: the program's own, the program's folder first on PATH, the

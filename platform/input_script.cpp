@@ -89,7 +89,9 @@ std::string readScriptFile(const std::string& path) {
         const bool folder = S_ISDIR(st.st_mode);
         const bool regular = S_ISREG(st.st_mode);
         ::close(fd);
-        throw fail(folder ? "it is a folder" : !regular ? "it is not a regular file" : "it is larger than 16 MB");
+        throw fail(folder     ? "it is a folder"
+                   : !regular ? "it is not a regular file"
+                              : "it is larger than 16 MB");
     }
     std::string text;
     char buffer[65536];
@@ -207,6 +209,8 @@ InputScript InputScript::parse(std::string_view text, const std::string& origin)
     return script;
 }
 
-InputScript InputScript::load(const std::string& path) { return parse(readScriptFile(path), path); }
+InputScript InputScript::load(const std::string& path) {
+    return parse(readScriptFile(path), path);
+}
 
 }  // namespace platform

@@ -12,7 +12,9 @@ std::string configText(const Config& config) {
            platform::singleWriteForm(config.delay) + "\r\n";
 }
 
-void writeConfig(platform::Dos& dos, const Config& config) { dos.writeWholeFile(configName, configText(config)); }
+void writeConfig(platform::Dos& dos, const Config& config) {
+    dos.writeWholeFile(configName, configText(config));
+}
 
 ConfigReader::ConfigReader(platform::Dos& dos) : dos_(dos), number_(dos.freeFile()) {
     dos_.open(number_, configName, platform::FileMode::Input);

@@ -194,7 +194,8 @@ void STARTUPS(GameState& state) {
     INITLIB(pc);
     checkEssentialFiles(state);
     con.printLine(bullet + " Initializaton complete. ");
-    con.printLine(bullet + " Free Conventional Memory: " + platform::printForm(freeConventionalMemory(state)));
+    con.printLine(bullet + " Free Conventional Memory: " +
+                  platform::printForm(freeConventionalMemory(state)));
     con.printLine("    Press any key to continue.");
     pc.keyboard().waitKey();
     pc.video().setMode(0x13);

@@ -72,7 +72,8 @@ TEST(ItemReader, ReadsTheSameWholeOrInPieces) {
     const std::string texts[] = {
         "\"Zorvan\"\r\n\"y\"\r\n\"C:\\A,B\\\"\r\n2.5\r\n",
         "\"ab\" junk, next\r\n\"unterminated",
-        "1 2,3\r\n  -4.5\n\n7x 8\x1a" "99",
+        "1 2,3\r\n  -4.5\n\n7x 8\x1a"
+        "99",
         std::string(5000, ' ') + "far\r\n" + std::string(4095, 'x') + "," + std::string(9000, '7'),
     };
     for (const std::string& text : texts) {
@@ -81,8 +82,12 @@ TEST(ItemReader, ReadsTheSameWholeOrInPieces) {
             ItemReader pieces = inPieces(text, piece);
             for (int item = 0;; ++item) {
                 std::string a, b;
-                const int errorA = errorOf([&] { a = item % 3 == 2 ? std::to_string(whole.readNumber()) : whole.readString(); });
-                const int errorB = errorOf([&] { b = item % 3 == 2 ? std::to_string(pieces.readNumber()) : pieces.readString(); });
+                const int errorA = errorOf([&] {
+                    a = item % 3 == 2 ? std::to_string(whole.readNumber()) : whole.readString();
+                });
+                const int errorB = errorOf([&] {
+                    b = item % 3 == 2 ? std::to_string(pieces.readNumber()) : pieces.readString();
+                });
                 ASSERT_EQ(a, b) << "item " << item << ", pieces of " << piece;
                 ASSERT_EQ(errorA, errorB) << "item " << item << ", pieces of " << piece;
                 if (errorA == 62) break;
@@ -94,14 +99,18 @@ TEST(ItemReader, ReadsTheSameWholeOrInPieces) {
 
 TEST(ItemReader, AnItemLongerThanAStringIsStringTooLong) {
     const std::size_t limit = ItemReader::stringLimit;
-    struct Case { std::string text; int error; };
+    struct Case {
+        std::string text;
+        int error;
+    };
     const Case cases[] = {
         {std::string(limit, 'a'), 0},
         {std::string(limit + 1, 'a'), 15},
         {std::string(limit + 1, '\0'), 15},  // a sparse file: NULs are characters of an item
         {"\"" + std::string(limit, 'a') + "\"", 0},
         {"\"" + std::string(limit + 1, 'a') + "\"", 15},
-        {"\"a\"" + std::string(limit + 1, '\0'), 15},  // the passed-over rest of the field counts too
+        {"\"a\"" + std::string(limit + 1, '\0'),
+         15},  // the passed-over rest of the field counts too
         {"\"a\"" + std::string(limit, ' ') + "\r\nnext", 0},
     };
     for (const Case& c : cases) {

@@ -48,9 +48,11 @@ TEST(InputScript, ReportsBadLinesWithTheirNumber) {
         {"10 key", "script:1: key needs at least one key name"},
         // Times that do not fit in 64-bit nanoseconds, however they are reached.
         {"92233720368548 key Esc", "script:1: time '92233720368548' is too large"},
-        {"12345678901234567890123 key Esc", "script:1: time '12345678901234567890123' is too large"},
+        {"12345678901234567890123 key Esc",
+         "script:1: time '12345678901234567890123' is too large"},
         {"9223372036854 key a\n+1 key b", "script:2: time '+1' is too large"},
-        {"5000000000000 key a\n+5000000000000 key b", "script:2: time '+5000000000000' is too large"},
+        {"5000000000000 key a\n+5000000000000 key b",
+         "script:2: time '+5000000000000' is too large"},
         {"+", "script:1: expected a time"},
         {"+-5 key a", "script:1: expected a time"},
         {"+5x key a", "script:1: expected a time"},
@@ -81,9 +83,13 @@ TEST(InputScript, AScriptThatCannotBeReadIsNamed) {
     ASSERT_EQ(::mkfifo(folder.file("fifo").c_str(), 0600), 0);  // no writer: must not block
     folder.write("huge", "");
     std::filesystem::resize_file(folder.file("huge"), std::uintmax_t{1} << 30);
-    struct Case { const char* name; const char* why; };
-    for (const Case& c : {Case{"missing", "No such file or directory"}, Case{"folder", "it is a folder"},
-                          Case{"fifo", "it is not a regular file"}, Case{"huge", "it is larger than 16 MB"}}) {
+    struct Case {
+        const char* name;
+        const char* why;
+    };
+    for (const Case& c :
+         {Case{"missing", "No such file or directory"}, Case{"folder", "it is a folder"},
+          Case{"fifo", "it is not a regular file"}, Case{"huge", "it is larger than 16 MB"}}) {
         const std::string path = folder.file(c.name);
         try {
             InputScript::load(path);

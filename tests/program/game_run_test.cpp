@@ -120,7 +120,8 @@ TEST(GameRun, AMissingPlayerIsReportedAndTheGameGoesOn) {
 }
 
 TEST(GameRun, TwoIdenticalRunsShowTheSameStartUpScreen) {
-    if (!dataTreeComplete()) GTEST_SKIP() << "the data tree in " << gameFolder << " is not complete";
+    if (!dataTreeComplete())
+        GTEST_SKIP() << "the data tree in " << gameFolder << " is not complete";
     std::string screens[2];
     for (std::string& screen : screens) {
         ScratchFolder start;
@@ -130,5 +131,6 @@ TEST(GameRun, TwoIdenticalRunsShowTheSameStartUpScreen) {
     ASSERT_NE(screens[0].find("Press any key to continue."), std::string::npos) << screens[0];
     EXPECT_EQ(screens[0], screens[1]);
     // The emulated PC's figure: 640 KB less DOS, the game and its two 64000-byte buffers.
-    EXPECT_NE(screens[0].find(" Free Conventional Memory:  252928 "), std::string::npos) << screens[0];
+    EXPECT_NE(screens[0].find(" Free Conventional Memory:  252928 "), std::string::npos)
+        << screens[0];
 }

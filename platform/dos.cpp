@@ -469,12 +469,17 @@ int rewriteInPlace(const std::string& target, std::string_view content) {
 }  // namespace
 
 void Dos::writeWholeFile(std::string_view path, std::string_view content) {
-    const std::string target = resolve(path);
-    const std::string folder = parentOf(target);
+    std::string target = resolve(path);
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (!exists && errno != ENOENT) raise(openErrorCode(errno));
     if (exists && !S_ISREG(old.st_mode)) raise(err::PathFileAccessError);
+    // A link stays a link: the file it leads to is the one replaced, in its own folder.
+    if (exists) {
+        char real[PATH_MAX];
+        if (::realpath(target.c_str(), real)) target = real;
+    }
+    const std::string folder = parentOf(target);
     // A read-only file stays as it is, as DOS refused to open it for writing.
     if (exists && ::access(target.c_str(), W_OK) != 0) raise(err::PathFileAccessError);
     int error = EACCES;

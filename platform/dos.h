@@ -86,7 +86,8 @@ public:
     // file keeps its mode. The new content goes to "<name>.new" in the same folder and is
     // renamed over the file; where the folder cannot be written (or the rename is refused) a
     // writable file is rewritten in place instead. Whatever fails, the old file is left as it
-    // was, byte for byte, and no temporary file remains (61 disk full, 75, 57 device I/O).
+    // was, byte for byte, and no temporary file remains (61 disk full, 75, 57 device I/O). A
+    // link to the file stays a link.
     void writeWholeFile(std::string_view path, std::string_view content);
     // The names of the normal files in a folder matching a DOS pattern (* and ?), as found.
     std::vector<std::string> findFiles(std::string_view pattern) const;

@@ -141,3 +141,18 @@ TEST(ConfigPermissions, WhatTheFolderAndTheFileAllowIsWhatHappens) {
         ::chmod(folder.c_str(), 0755);
     }
 }
+
+TEST(ConfigPermissions, ALinkedConfigurationStaysALink) {
+    ScratchFolder folder;
+    folder.write("dotfiles/tavro.cfg", oldText);
+    std::filesystem::create_directory(folder.file("game"));
+    std::filesystem::create_symlink(folder.file("dotfiles/tavro.cfg"),
+                                    folder.file("game/tavro.cfg"));
+    platform::Pc pc(headlessOptions());
+    pc.dos().chdir(folder.file("game"));
+    setup::writeConfig(pc.dos(), newConfig());
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.file("game/tavro.cfg")));
+    EXPECT_EQ(folder.read("dotfiles/tavro.cfg"), setup::configText(newConfig()));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("dotfiles/tavro.cfg.new")));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("game/tavro.cfg.new")));
+}

@@ -11,8 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "platform/cost.h"
 #include "platform/errors.h"
@@ -95,6 +93,7 @@ int openErrorCode(int error) {
         case EPERM:
         case EROFS:
         case EISDIR:
+        case ENXIO:  // a FIFO without a reader, a device without its hardware
         case ETXTBSY: return err::PathFileAccessError;
         case EMFILE:
         case ENFILE: return err::TooManyFiles;
@@ -102,6 +101,47 @@ int openErrorCode(int error) {
         case ENAMETOOLONG: return err::BadFileName;
         default: return err::DeviceIoError;
     }
+}
+
+// Opens a host file for a DOS file mode. Only regular files are files to DOS: anything else
+// (a FIFO, a device, a folder) is error 75, found before any read and without waiting, since
+// the open itself never blocks (O_NONBLOCK, cleared again once the file is known to be regular).
+std::FILE* openRegularFile(const std::string& host, FileMode mode) {
+    int flags = O_RDONLY;
+    const char* streamMode = "rb";
+    switch (mode) {
+        case FileMode::Input:
+        case FileMode::ReadOnly:
+            break;
+        case FileMode::Output:
+            flags = O_WRONLY | O_CREAT | O_TRUNC;
+            streamMode = "wb";
+            break;
+        case FileMode::Append:
+            flags = O_WRONLY | O_CREAT | O_APPEND;
+            streamMode = "ab";
+            break;
+        case FileMode::Binary:
+            flags = O_RDWR | O_CREAT;
+            streamMode = "r+b";
+            break;
+    }
+    const int fd = ::open(host.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) raise(openErrorCode(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        raise(err::PathFileAccessError);
+    }
+    std::FILE* stream = nullptr;
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
+        stream = ::fdopen(fd, streamMode);
+    if (!stream) {
+        const int error = errno;
+        ::close(fd);
+        raise(openErrorCode(error));
+    }
+    return stream;
 }
 
 std::string programFolderOfProcess() {
@@ -121,32 +161,41 @@ DosFile::~DosFile() {
 }
 
 std::size_t DosFile::read(void* destination, std::size_t count) {
-    if (!stream_) raise(err::BadFileMode);
+    if (!stream_ || mode_ == FileMode::Input) raise(err::BadFileMode);
     return std::fread(destination, 1, count, stream_);
 }
 
 void DosFile::write(const void* source, std::size_t count) {
-    if (!stream_ || mode_ == FileMode::ReadOnly) raise(err::BadFileMode);
+    if (!stream_ || mode_ == FileMode::ReadOnly || mode_ == FileMode::Input)
+        raise(err::BadFileMode);
     if (std::fwrite(source, 1, count, stream_) != count) raise(errno == ENOSPC ? err::DiskFull : err::DeviceIoError);
 }
 
 void DosFile::seek(std::uint64_t position) {
-    if (!stream_) raise(err::BadFileMode);
+    if (!stream_ || mode_ == FileMode::Input) raise(err::BadFileMode);
     if (std::fseek(stream_, static_cast<long>(position), SEEK_SET) != 0) raise(err::BadRecordNumber);
 }
 
 std::uint64_t DosFile::position() const {
-    if (!stream_) return 0;
+    if (!stream_ || mode_ == FileMode::Input) return 0;
     const long p = std::ftell(stream_);
     return p < 0 ? 0 : static_cast<std::uint64_t>(p);
 }
 
 std::uint64_t DosFile::length() const {
-    if (!stream_) return items_ ? 0 : 0;
+    if (!stream_) return 0;
     std::fflush(stream_);
     struct stat st {};
     if (::fstat(::fileno(stream_), &st) != 0) return 0;
     return static_cast<std::uint64_t>(st.st_size);
+}
+
+// The next piece of an Input file's text for its item reader.
+std::size_t DosFile::readText(char* buffer, std::size_t capacity) {
+    if (!stream_) return 0;
+    const std::size_t got = std::fread(buffer, 1, capacity, stream_);
+    if (got == 0 && std::ferror(stream_)) raise(err::DeviceIoError);
+    return got;
 }
 
 ItemReader& DosFile::items() {
@@ -262,30 +311,18 @@ DosFile& Dos::open(int number, std::string_view path, FileMode mode) {
     file->mode_ = mode;
     file->hostPath_ = host;
     const bool exists = pathExists(host);
-    if (exists && isDirectory(host)) raise(err::PathFileAccessError);
-    switch (mode) {
-        case FileMode::Input: {
-            if (!exists) raise(err::FileNotFound);
-            std::ifstream in(host, std::ios::binary);
-            if (!in) raise(openErrorCode(errno));
-            std::stringstream text;
-            text << in.rdbuf();
-            file->items_ = std::make_unique<ItemReader>(text.str());
-            Clock& clock = pc_.clock();
-            file->items_->setItemHook([&clock] { clock.charge(cost::itemReadNs); });
-            break;
-        }
-        case FileMode::ReadOnly:
-            if (!exists) raise(err::FileNotFound);
-            file->stream_ = std::fopen(host.c_str(), "rb");
-            break;
-        case FileMode::Output: file->stream_ = std::fopen(host.c_str(), "wb"); break;
-        case FileMode::Append: file->stream_ = std::fopen(host.c_str(), "ab"); break;
-        case FileMode::Binary:
-            file->stream_ = std::fopen(host.c_str(), exists ? "r+b" : "w+b");
-            break;
+    if (exists && !isRegularFile(host)) raise(err::PathFileAccessError);
+    if (!exists && (mode == FileMode::Input || mode == FileMode::ReadOnly))
+        raise(err::FileNotFound);
+    file->stream_ = openRegularFile(host, mode);
+    if (mode == FileMode::Input) {
+        DosFile* text = file.get();
+        file->items_ = std::make_unique<ItemReader>([text](char* buffer, std::size_t capacity) {
+            return text->readText(buffer, capacity);
+        });
+        Clock& clock = pc_.clock();
+        file->items_->setItemHook([&clock] { clock.charge(cost::itemReadNs); });
     }
-    if (mode != FileMode::Input && !file->stream_) raise(openErrorCode(errno));
     DosFile& result = *file;
     files_[number] = std::move(file);
     return result;
@@ -329,6 +366,135 @@ void Dos::rename(std::string_view from, std::string_view to) {
     if (std::rename(source.c_str(), target.c_str()) != 0) raise(err::PathFileAccessError);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Whole-file writes
+
+namespace {
+
+int writeErrorCode(int error) {
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return err::DiskFull;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return err::PathFileAccessError;
+        default:
+            return err::DeviceIoError;
+    }
+}
+
+// Writes all of `bytes` at `offset`; the errno of the failure, or 0.
+int writeAt(int fd, std::string_view bytes, off_t offset) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                                   offset + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : ENOSPC;
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+// Writes `content` to a new file `temporary` with `mode`, then renames it over `target`. The
+// errno of a failure (the temporary file removed again), or 0.
+int replaceThroughTemporary(const std::string& temporary, const std::string& target,
+                            std::string_view content, const struct stat* old) {
+    // A temporary file left by an earlier run that was killed is taken over; anything else of
+    // that name (a folder, a link) makes the write fail.
+    const int fd = ::open(temporary.c_str(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    if (fd < 0) return errno;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return EISDIR;
+    }
+    if (old) {
+        // The new file takes the old one's mode, and its owner and group as far as we may set
+        // them (an ordinary user keeps the group only).
+        if (::fchown(fd, old->st_uid, old->st_gid) != 0)
+            (void)!::fchown(fd, static_cast<uid_t>(-1), old->st_gid);
+        (void)!::fchmod(fd, old->st_mode & 07777);
+    }
+    int error = writeAt(fd, content, 0);
+    if (!error && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && !error) error = errno;
+    if (!error && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+    if (error) ::unlink(temporary.c_str());
+    return error;
+}
+
+// Rewrites the regular file `target` in place with `content`. Only the part the new content
+// covers is overwritten before the length is set, so that part is saved first and written
+// back, with the old length, when anything fails. The errno of a failure, or 0.
+int rewriteInPlace(const std::string& target, std::string_view content) {
+    const int fd = ::open(target.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return EACCES;
+    }
+    std::string saved(
+        std::min<std::uint64_t>(content.size(), static_cast<std::uint64_t>(st.st_size)), '\0');
+    std::size_t got = 0;
+    while (got < saved.size()) {
+        const ssize_t n =
+            ::pread(fd, saved.data() + got, saved.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got != saved.size()) {
+        ::close(fd);
+        return EIO;  // nothing written yet
+    }
+    int error = writeAt(fd, content, 0);
+    if (!error && ::ftruncate(fd, static_cast<off_t>(content.size())) != 0) error = errno;
+    if (!error && ::fsync(fd) != 0) error = errno;
+    if (error) {
+        // The saved bytes fit where they came from, so they can be written back in full.
+        writeAt(fd, saved, 0);
+        (void)!::ftruncate(fd, st.st_size);
+        ::fsync(fd);
+    }
+    if (::close(fd) != 0 && !error) error = errno;
+    return error;
+}
+
+}  // namespace
+
+void Dos::writeWholeFile(std::string_view path, std::string_view content) {
+    std::string target = resolve(path);
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (!exists && errno != ENOENT) raise(openErrorCode(errno));
+    if (exists && !S_ISREG(old.st_mode)) raise(err::PathFileAccessError);
+    // A link stays a link: the file it leads to is the one replaced, in its own folder.
+    if (exists) {
+        char real[PATH_MAX];
+        if (::realpath(target.c_str(), real)) target = real;
+    }
+    const std::string folder = parentOf(target);
+    // A read-only file stays as it is, as DOS refused to open it for writing.
+    if (exists && ::access(target.c_str(), W_OK) != 0) raise(err::PathFileAccessError);
+    int error = EACCES;
+    if (::access(folder.c_str(), W_OK | X_OK) == 0) {
+        error = replaceThroughTemporary(target + ".new", target, content, exists ? &old : nullptr);
+        if (!error) return;
+    }
+    // No temporary file can be made or renamed here: the file itself is rewritten, as DOS did.
+    if (exists && (error == EACCES || error == EPERM)) {
+        error = rewriteInPlace(target, content);
+        if (!error) return;
+    }
+    raise(writeErrorCode(error));
+}
+
 std::vector<std::string> Dos::findFiles(std::string_view pattern) const {
     std::string folder = cwd_;
     std::string_view name = pattern;
@@ -364,16 +530,7 @@ std::string Dos::environ(std::string_view name) const {
 void Dos::setEnviron(const std::string& name, const std::string& value) { env_[name] = value; }
 
 std::int64_t Dos::freeMemory() const {
-    std::ifstream meminfo("/proc/meminfo");
-    std::string key;
-    std::int64_t kb = 0;
-    std::string unit;
-    while (meminfo >> key >> kb >> unit) {
-        if (key == "MemAvailable:") return kb * 1024;
-    }
-    const long pages = ::sysconf(_SC_AVPHYS_PAGES);
-    const long size = ::sysconf(_SC_PAGESIZE);
-    return pages > 0 && size > 0 ? static_cast<std::int64_t>(pages) * size : 0;
+    return conventionalBytes - residentBytes;
 }
 
 namespace {

@@ -20,7 +20,7 @@ namespace platform {
 class Pc;
 
 enum class FileMode {
-    Input,   // sequential text reading (the whole file is read at open)
+    Input,   // sequential text reading, in pieces as the items are read
     Output,  // create or truncate, write
     Append,  // create or extend, write at the end
     Binary,  // read and write at any position; creates an empty file when none exists
@@ -47,6 +47,7 @@ public:
 private:
     friend class Dos;
     DosFile() = default;
+    std::size_t readText(char* buffer, std::size_t capacity);
     FileMode mode_ = FileMode::Input;
     std::string hostPath_;
     std::FILE* stream_ = nullptr;
@@ -80,6 +81,14 @@ public:
     // Renames a file, replacing `to` when it exists (one step, so `to` is never left half
     // written). Error 53 when `from` does not exist, 75 when it cannot be done.
     void rename(std::string_view from, std::string_view to);
+    // Writes a whole file as one step that keeps what DOS kept: a read-only file is not
+    // replaced (error 75), nor is a file created where the folder cannot be written (75); a
+    // file keeps its mode. The new content goes to "<name>.new" in the same folder and is
+    // renamed over the file; where the folder cannot be written (or the rename is refused) a
+    // writable file is rewritten in place instead. Whatever fails, the old file is left as it
+    // was, byte for byte, and no temporary file remains (61 disk full, 75, 57 device I/O). A
+    // link to the file stays a link.
+    void writeWholeFile(std::string_view path, std::string_view content);
     // The names of the normal files in a folder matching a DOS pattern (* and ?), as found.
     std::vector<std::string> findFiles(std::string_view pattern) const;
 
@@ -87,8 +96,13 @@ public:
     // settings, such as BLASTER). "" when not set.
     std::string environ(std::string_view name) const;
     void setEnviron(const std::string& name, const std::string& value);
-    // Free memory for the program, in bytes.
+    // Free conventional memory for the running program, in bytes, as the emulated PC's DOS
+    // reports it: the 640 KB less what DOS, the command interpreter and the resident drivers
+    // keep below the program. The program subtracts its own image and the blocks it holds.
+    // The same on every run, whatever the host has.
     std::int64_t freeMemory() const;
+    static constexpr std::int64_t conventionalBytes = 640 * 1024;
+    static constexpr std::int64_t residentBytes = 44 * 1024;
     // The folder the running program's file is in.
     const std::string& programFolder() const { return programFolder_; }
     // SHELL: runs the command line through the command interpreter (/bin/sh -c) in the

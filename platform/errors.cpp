@@ -17,6 +17,7 @@ const char* errorMessage(int code) {
         case err::DivisionByZero: return "Division by zero";
         case err::TypeMismatch: return "Type mismatch";
         case 14: return "Out of string space";
+        case err::StringTooLong: return "String too long";
         case 16: return "String formula too complex";
         case 20: return "RESUME without error";
         case 24: return "Device timeout";

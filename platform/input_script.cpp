@@ -1,7 +1,13 @@
 #include "platform/input_script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
+#include <limits>
 #include <sstream>
 
 namespace platform {
@@ -55,6 +61,59 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
+// Machine time is counted in 64-bit nanoseconds.
+constexpr std::int64_t maxTimeNs = std::numeric_limits<std::int64_t>::max();
+
+// `base` plus the decimal milliseconds `digits`, in nanoseconds; nothing when it does not fit.
+std::optional<std::int64_t> addMilliseconds(std::int64_t base, std::string_view digits) {
+    std::int64_t ms = 0;
+    for (const char digit : digits) {
+        if (ms > (maxTimeNs / 1'000'000 - (digit - '0')) / 10) return std::nullopt;
+        ms = ms * 10 + (digit - '0');
+    }
+    if (ms > (maxTimeNs - base) / 1'000'000) return std::nullopt;
+    return base + ms * 1'000'000;
+}
+
+// The whole of a script file: a regular file (a FIFO is refused before it could block, a
+// folder before it reads as empty) of a sensible size.
+std::string readScriptFile(const std::string& path) {
+    constexpr off_t largest = 16 << 20;
+    const auto fail = [&path](const std::string& why) -> ScriptError {
+        return ScriptError(path + ": cannot read the input script: " + why);
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw fail(std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > largest) {
+        const bool folder = S_ISDIR(st.st_mode);
+        const bool regular = S_ISREG(st.st_mode);
+        ::close(fd);
+        throw fail(folder     ? "it is a folder"
+                   : !regular ? "it is not a regular file"
+                              : "it is larger than 16 MB");
+    }
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            throw fail(std::strerror(error));
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (text.size() > static_cast<std::size_t>(largest)) {
+            ::close(fd);
+            throw fail("it is larger than 16 MB");
+        }
+    }
+    ::close(fd);
+    return text;
+}
+
 }  // namespace
 
 std::optional<BiosKey> keyForCharacter(std::uint8_t ch) {
@@ -100,10 +159,14 @@ InputScript InputScript::parse(std::string_view text, const std::string& origin)
         if (relative) timeText.remove_prefix(1);
         if (timeText.empty() || timeText.find_first_not_of("0123456789") != std::string_view::npos)
             fail("expected a time in milliseconds or +N, got '" + std::string(line.substr(0, space)) + "'");
-        const std::int64_t ms = std::stoll(std::string(timeText));
+        const std::int64_t base = relative ? previousNs : 0;
+        const std::optional<std::int64_t> ns = addMilliseconds(base, timeText);
+        if (!ns)
+            fail("time '" + std::string(line.substr(0, space)) + "' is too large (at most " +
+                 std::to_string(maxTimeNs / 1'000'000) + " ms)");
         ScriptLine entry;
         entry.lineNumber = number;
-        entry.timeNs = (relative ? previousNs : 0) + ms * 1'000'000;
+        entry.timeNs = *ns;
         if (entry.timeNs < previousNs) fail("time goes backwards");
         previousNs = entry.timeNs;
         std::string_view rest = space == std::string_view::npos ? std::string_view{} : line.substr(space + 1);
@@ -147,11 +210,7 @@ InputScript InputScript::parse(std::string_view text, const std::string& origin)
 }
 
 InputScript InputScript::load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ScriptError("cannot read input script " + path);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return parse(buffer.str(), path);
+    return parse(readScriptFile(path), path);
 }
 
 }  // namespace platform

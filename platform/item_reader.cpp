@@ -6,55 +6,104 @@
 namespace platform {
 
 namespace {
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+bool isBlank(int c) {
+    return c == ' ' || c == '\t';
+}
+bool isLineEnd(int c) {
+    return c == '\r' || c == '\n';
+}
+bool endsField(int c) {
+    return c < 0 || c == ',' || isLineEnd(c);
+}
+bool endsNumber(int c) {
+    return endsField(c) || isBlank(c);
+}
+bool endsQuote(int c) {
+    return c < 0 || c == '"';
+}
+constexpr char endMark = '\x1a';
 }  // namespace
 
-void ItemReader::trimAtEndMark() {
-    const auto mark = text_.find('\x1a');
+ItemReader::ItemReader(std::string text) : text_(std::move(text)), ended_(true) {
+    const auto mark = text_.find(endMark);
     if (mark != std::string::npos) text_.resize(mark);
 }
 
+// Replaces the used piece with the next one; false when the text has ended.
+bool ItemReader::fill() {
+    while (!ended_) {
+        text_.resize(pieceSize);
+        const std::size_t got = source_(text_.data(), text_.size());
+        text_.resize(got);
+        pos_ = 0;
+        if (got == 0) ended_ = true;
+        const auto mark = text_.find(endMark);
+        if (mark != std::string::npos) {
+            text_.resize(mark);
+            ended_ = true;
+        }
+        if (!text_.empty()) return true;
+    }
+    return false;
+}
+
+int ItemReader::peek() {
+    if (pos_ >= text_.size() && !fill()) return -1;
+    return static_cast<unsigned char>(text_[pos_]);
+}
+
+void ItemReader::skipBlanksAndLineEnds() {
+    for (int c = peek(); isBlank(c) || isLineEnd(c); c = peek()) ++pos_;
+}
+
 void ItemReader::skipLeading() {
-    while (pos_ < text_.size() && (isBlank(text_[pos_]) || isLineEnd(text_[pos_]))) ++pos_;
-    if (pos_ >= text_.size()) raise(err::InputPastEnd);
+    skipBlanksAndLineEnds();
+    if (peek() < 0) raise(err::InputPastEnd);
     if (hook_) hook_();
+}
+
+// The characters up to the first one `stop` accepts (kept or passed over); error 15 past the
+// string limit, so that a file with no separators is not scanned to its end.
+std::string ItemReader::scanUntil(bool (*stop)(int), bool keep) {
+    std::string item;
+    std::size_t count = 0;
+    for (int c = peek(); !stop(c); c = peek()) {
+        if (++count > stringLimit) raise(err::StringTooLong);
+        if (keep) item += static_cast<char>(c);
+        ++pos_;
+    }
+    return item;
 }
 
 // After an item: blanks, then one comma or one line end (CR LF counts as one).
 void ItemReader::finishItem() {
-    while (pos_ < text_.size() && isBlank(text_[pos_])) ++pos_;
-    if (pos_ >= text_.size()) return;
-    if (text_[pos_] == ',') {
+    while (isBlank(peek())) ++pos_;
+    const int c = peek();
+    if (c == ',' || c == '\n') {
         ++pos_;
-    } else if (text_[pos_] == '\r') {
+    } else if (c == '\r') {
         ++pos_;
-        if (pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
-    } else if (text_[pos_] == '\n') {
-        ++pos_;
+        if (peek() == '\n') ++pos_;
     }
 }
 
 bool ItemReader::atEnd() {
-    std::size_t p = pos_;
-    while (p < text_.size() && (isBlank(text_[p]) || isLineEnd(text_[p]))) ++p;
-    return p >= text_.size();
+    // The blanks and line ends passed here would be skipped by the next read anyway.
+    skipBlanksAndLineEnds();
+    return peek() < 0;
 }
 
 std::string ItemReader::readString() {
     skipLeading();
     std::string item;
-    if (text_[pos_] == '"') {
-        const std::size_t close = text_.find('"', pos_ + 1);
-        const std::size_t end = close == std::string::npos ? text_.size() : close;
-        item = text_.substr(pos_ + 1, end - pos_ - 1);
-        pos_ = close == std::string::npos ? text_.size() : close + 1;
+    if (peek() == '"') {
+        ++pos_;
+        item = scanUntil(endsQuote, true);
+        if (peek() == '"') ++pos_;
         // The rest of the line up to a comma or the line end is passed over.
-        while (pos_ < text_.size() && text_[pos_] != ',' && !isLineEnd(text_[pos_])) ++pos_;
+        scanUntil(endsField, false);
     } else {
-        const std::size_t start = pos_;
-        while (pos_ < text_.size() && text_[pos_] != ',' && !isLineEnd(text_[pos_])) ++pos_;
-        item = text_.substr(start, pos_ - start);
+        item = scanUntil(endsField, true);
     }
     finishItem();
     return item;
@@ -62,9 +111,8 @@ std::string ItemReader::readString() {
 
 double ItemReader::readNumber() {
     skipLeading();
-    const std::size_t start = pos_;
-    while (pos_ < text_.size() && text_[pos_] != ',' && !isBlank(text_[pos_]) && !isLineEnd(text_[pos_])) ++pos_;
-    const double v = val(std::string_view(text_).substr(start, pos_ - start));
+    const std::string item = scanUntil(endsNumber, true);
+    const double v = val(item);
     finishItem();
     return v;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/input_script.h"
 #include "platform/pc.h"
 #include "player/player.h"
 
@@ -21,6 +22,9 @@ int main(int argc, char** argv) {
         return player::run(pc, std::vector<std::string>(argv + 1, argv + argc), playVideo);
     } catch (const platform::ProgramExit& exit) {
         return exit.status;
+    } catch (const platform::ScriptError& e) {
+        std::fprintf(stderr, "play: %s\n", e.what());
+        return 2;
     } catch (const platform::BasicError& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "play: %s (error %d)\n", e.what(), e.code());

@@ -1,5 +1,6 @@
 #include "player/player.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -110,11 +111,15 @@ std::unique_ptr<flic::ByteSource> Session::makeSource(platform::DosFile& file, c
     if (!useXms) return std::make_unique<flic::FileSource>(file);
     std::uint16_t handle = 0;
     std::uint32_t copied = 0;
+    // The copy holds no more than the file has, whatever its header claims: a short file with
+    // a huge size field must not ask for that much memory.
+    const std::uint32_t size =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(info.size, file.length()));
     const flic::XmsCopyResult result =
-        flic::copyToXms(file, pc_.xms(), info.size, frameBuffer_, handle, copied);
+        flic::copyToXms(file, pc_.xms(), size, frameBuffer_, handle, copied);
     if (result == flic::XmsCopyResult::NotEnoughXms) throw PlayerError(message::notEnoughXms);
     xmsHandle_ = handle;
-    return std::make_unique<flic::XmsSource>(pc_.xms(), handle, info.size, copied);
+    return std::make_unique<flic::XmsSource>(pc_.xms(), handle, size, copied);
 }
 
 void Session::releaseXms() {

@@ -13,18 +13,7 @@ std::string configText(const Config& config) {
 }
 
 void writeConfig(platform::Dos& dos, const Config& config) {
-    const std::string temporary = std::string(configName) + ".new";
-    const int number = dos.freeFile();
-    try {
-        platform::DosFile& file = dos.open(number, temporary, platform::FileMode::Output);
-        file.write(configText(config));
-        dos.close(number);
-    } catch (const platform::BasicError&) {
-        dos.close(number);
-        if (dos.fileExists(temporary)) dos.kill(temporary);
-        throw;
-    }
-    dos.rename(temporary, configName);
+    dos.writeWholeFile(configName, configText(config));
 }
 
 ConfigReader::ConfigReader(platform::Dos& dos) : dos_(dos), number_(dos.freeFile()) {

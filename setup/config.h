@@ -25,8 +25,9 @@ struct Config {
 std::string configText(const Config& config);
 
 // Writes tavro.cfg in the current folder. The new file replaces an existing one only once it
-// is complete, so a failed write leaves a working configuration in place. Raises the
-// platform's error when the folder cannot be written.
+// is complete, so a failed write leaves a working configuration in place; a read-only
+// tavro.cfg is not replaced, a writable one in a folder that cannot be written is rewritten in
+// place, and the file keeps its mode. Raises the platform's error when it cannot be written.
 void writeConfig(platform::Dos& dos, const Config& config);
 
 // Reads tavro.cfg item by item (the game's start-up shows its progress between the items).

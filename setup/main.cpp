@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/font8x8.h"
+#include "platform/input_script.h"
 #include "platform/pc.h"
 #include "setup/dialogue.h"
 
@@ -44,6 +45,9 @@ int main() {
         finalScreen = screenText(pc);
     } catch (const platform::ProgramExit& exit) {
         return exit.status;
+    } catch (const platform::ScriptError& e) {
+        std::fprintf(stderr, "setup: %s\n", e.what());
+        return 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "setup: %s\n", e.what());
         return 1;

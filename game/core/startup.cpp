@@ -121,6 +121,19 @@ void checkEssentialFiles(GameState& state) {
     state.trap = ErrorTrap::ERRTRAP;
 }
 
+// What the game's program image takes of conventional memory: its code and the state it
+// allocates at start, the sprite and tile storage among it.
+constexpr std::int64_t gameImageBytes = 224 * 1024;
+
+// The free conventional memory at this moment: what DOS leaves the program, less the game's
+// image and the two buffers where they are held.
+std::int64_t freeConventionalMemory(const GameState& state) {
+    std::int64_t held = gameImageBytes;
+    for (const Surface* buffer : {&state.BUFFER1, &state.BUFFER2})
+        if (buffer->held()) held += static_cast<std::int64_t>(surfaceSize);
+    return state.pc.dos().freeMemory() - held;
+}
+
 // Gives the buffers' memory back while the logo scene or the player runs.
 void releaseBuffers(GameState& state) {
     Surface gone1 = std::move(state.BUFFER1);
@@ -184,7 +197,8 @@ void STARTUPS(GameState& state) {
     INITLIB(pc);
     checkEssentialFiles(state);
     con.printLine(bullet + " Initializaton complete. ");
-    con.printLine(bullet + " Free Conventional Memory: " + platform::printForm(pc.dos().freeMemory()));
+    con.printLine(bullet + " Free Conventional Memory: " +
+                  platform::printForm(freeConventionalMemory(state)));
     con.printLine("    Press any key to continue.");
     pc.keyboard().waitKey();
     pc.video().setMode(0x13);

@@ -45,6 +45,8 @@ public:
     std::uint8_t at(int x, int y) const {
         return (*pixels_)[static_cast<std::size_t>(y * surfaceWidth + x)];
     }
+    // Whether the surface holds its memory (it has not been released).
+    bool held() const { return pixels_ != nullptr; }
     operator SurfaceView() { return view(); }
     operator ConstSurfaceView() const { return view(); }
 

@@ -1,7 +1,8 @@
-// What the fuzz targets share: a headless PC on the virtual clock, and a scratch folder in which
-// each input is written as the file under test.
+// What the fuzz targets share: a headless PC on the virtual clock, and a scratch folder in
+// memory (/dev/shm) in which each input is written as the file under test.
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -23,11 +24,20 @@ inline platform::PcOptions headlessOptions(int xmsKb = 65536) {
     return options;
 }
 
+// Where the scratch folders go: /dev/shm when there is one, so that handing each input over as
+// a file costs a copy in memory rather than a disk write.
+inline std::string scratchRoot() {
+    const char* shm = "/dev/shm";
+    if (::access(shm, W_OK | X_OK) == 0) return shm;
+    return std::filesystem::temp_directory_path().string();
+}
+
 class Harness {
 public:
     // `name` names the scratch folder; `relativeFile` is where each input goes inside it.
-    Harness(const char* name, const std::string& relativeFile, int xmsKb = 65536) : pc(headlessOptions(xmsKb)) {
-        std::string pattern = std::string("/tmp/tavro-") + name + "-XXXXXX";
+    Harness(const char* name, const std::string& relativeFile, int xmsKb = 65536)
+        : pc(headlessOptions(xmsKb)) {
+        std::string pattern = scratchRoot() + "/tavro-" + name + "-XXXXXX";
         if (!::mkdtemp(pattern.data())) std::abort();
         folder = pattern;
         file = folder + "/" + relativeFile;
@@ -40,12 +50,16 @@ public:
     Harness(const Harness&) = delete;
     Harness& operator=(const Harness&) = delete;
 
-    // Writes the input as the file under test.
+    // Writes the input as the file under test (in memory when the folder is RAM-backed).
     void write(const std::uint8_t* data, std::size_t size) const {
-        std::FILE* out = std::fopen(file.c_str(), "wb");
-        if (!out) std::abort();
-        if (size && std::fwrite(data, 1, size, out) != size) std::abort();
-        std::fclose(out);
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0) std::abort();
+        for (std::size_t done = 0; done < size;) {
+            const ssize_t n = ::write(fd, data + done, size - done);
+            if (n <= 0) std::abort();
+            done += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
     }
 
     platform::Pc pc;

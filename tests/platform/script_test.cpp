@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "../support/test_pc.h"
 #include "platform/input_script.h"
@@ -43,6 +46,20 @@ TEST(InputScript, ReportsBadLinesWithTheirNumber) {
         {"100 key a\n50 key b", "script:2: time goes backwards"},
         {"10 shot ../x", "script:1: shot needs a plain file name"},
         {"10 key", "script:1: key needs at least one key name"},
+        // Times that do not fit in 64-bit nanoseconds, however they are reached.
+        {"92233720368548 key Esc", "script:1: time '92233720368548' is too large"},
+        {"12345678901234567890123 key Esc",
+         "script:1: time '12345678901234567890123' is too large"},
+        {"9223372036854 key a\n+1 key b", "script:2: time '+1' is too large"},
+        {"5000000000000 key a\n+5000000000000 key b",
+         "script:2: time '+5000000000000' is too large"},
+        {"+", "script:1: expected a time"},
+        {"+-5 key a", "script:1: expected a time"},
+        {"+5x key a", "script:1: expected a time"},
+        {"-5 key a", "script:1: expected a time"},
+        {"1e3 key a", "script:1: expected a time"},
+        {"10 key Esc Nope", "script:1: unknown key name 'Nope'"},
+        {"10 type a\tb", "script:1: cannot type character code 9"},
     };
     for (const Case& c : cases) {
         try {
@@ -50,6 +67,35 @@ TEST(InputScript, ReportsBadLinesWithTheirNumber) {
             ADD_FAILURE() << c.text;
         } catch (const ScriptError& e) {
             EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+        }
+    }
+}
+
+TEST(InputScript, TheLatestTimeThatFitsIsTaken) {
+    InputScript script = InputScript::parse("9223372036854 key a\n+0 key b\n");
+    EXPECT_EQ(script.peek().timeNs, 9'223'372'036'854'000'000);
+    EXPECT_EQ(script.endNs(), 9'223'372'036'854'000'000);
+}
+
+TEST(InputScript, AScriptThatCannotBeReadIsNamed) {
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder.file("folder"));
+    ASSERT_EQ(::mkfifo(folder.file("fifo").c_str(), 0600), 0);  // no writer: must not block
+    folder.write("huge", "");
+    std::filesystem::resize_file(folder.file("huge"), std::uintmax_t{1} << 30);
+    struct Case {
+        const char* name;
+        const char* why;
+    };
+    for (const Case& c :
+         {Case{"missing", "No such file or directory"}, Case{"folder", "it is a folder"},
+          Case{"fifo", "it is not a regular file"}, Case{"huge", "it is larger than 16 MB"}}) {
+        const std::string path = folder.file(c.name);
+        try {
+            InputScript::load(path);
+            ADD_FAILURE() << c.name;
+        } catch (const ScriptError& e) {
+            EXPECT_EQ(std::string(e.what()), path + ": cannot read the input script: " + c.why);
         }
     }
 }

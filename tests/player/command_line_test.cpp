@@ -211,6 +211,18 @@ TEST_F(CommandLine, ExtendedMemoryMustHoldMoreThanTheFile) {
     }
 }
 
+TEST_F(CommandLine, TheExtendedMemoryCopyIsSizedByTheRealFile) {
+    // A small file whose header claims almost 4 GB: the copy takes what the file holds.
+    auto claiming = makeAnimation(2, flic::Format::Fli, 5);
+    const int kb = static_cast<int>((claiming.size() + 1023) / 1024);
+    put32(claiming, 0, 0xFFFFFF00u);
+    ScratchFolder own;
+    own.write("huge.fli", claiming);
+    const PlayResult run = runPlayer(own, {"huge", "-m1"}, withXms(kb + 1));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(afterBanner(run.out), "");
+}
+
 TEST_F(CommandLine, AFailureBeforePlaybackLeavesModeThirteenAlone) {
     const PlayResult failed = runPlayer(*folder, {"missing"}, startingInMode(0x13));
     EXPECT_EQ(failed.status, 1);

@@ -123,3 +123,19 @@ TEST(GameRun, AMissingPlayerIsReportedAndTheGameGoesOn) {
     platform::Picture menu;
     EXPECT_TRUE(platform::readPng(start.str() + "/menu.png", menu));
 }
+
+TEST(GameRun, TwoIdenticalRunsShowTheSameStartUpScreen) {
+    if (!dataTreeComplete())
+        GTEST_SKIP() << "the data tree in " << gameFolder << " is not complete";
+    std::string screens[2];
+    for (std::string& screen : screens) {
+        ScratchFolder start;
+        runGame(start, "2000 shot startup\n2100 quit\n");
+        screen = start.read("startup.txt");
+    }
+    ASSERT_NE(screens[0].find("Press any key to continue."), std::string::npos) << screens[0];
+    EXPECT_EQ(screens[0], screens[1]);
+    // The emulated PC's figure: 640 KB less DOS, the game and its two 64000-byte buffers.
+    EXPECT_NE(screens[0].find(" Free Conventional Memory:  252928 "), std::string::npos)
+        << screens[0];
+}

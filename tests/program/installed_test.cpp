@@ -192,3 +192,40 @@ TEST_F(Installed, TheSoundCardIsThereWithoutAnAudioOutputUnlessTheUserEmptiedBla
     EXPECT_EQ(noCard.status, 1) << noCard.err;
     EXPECT_FALSE(start.exists("menu.png"));
 }
+
+// The public commands, by the names they are started as.
+TEST_F(Installed, EveryPublicCommandAnswersHelpAndVersion) {
+    struct Case {
+        std::string command, arguments;
+        int status;
+        std::string out, err;  // beginnings
+    };
+    const Case cases[] = {
+        {"tavro", "--help", 0, "Usage: tavro [--help | --version]\n", ""},
+        {"tavro", "--version", 0, std::string("tavro ") + TAVRO_VERSION + "\n", ""},
+        {"tavro", "--fullscreen", 2, "",
+         "tavro: unexpected argument \"--fullscreen\"\nUsage: tavro [--help | --version]\n"},
+        {"tavro-setup", "--help", 0, "Usage: tavro-setup [--help | --version]\n", ""},
+        {"tavro-setup", "--version", 0, std::string("tavro-setup ") + TAVRO_VERSION + "\n", ""},
+        {"tavro-setup", "now", 2, "", "tavro-setup: unexpected argument \"now\"\n"},
+        {"tavro-play", "--help", 0, "Usage: tavro-play [options] FILE\n", ""},
+        {"tavro-play", "-m2 --version", 0, std::string("tavro-play ") + TAVRO_VERSION + "\n", ""},
+        // The player's own options are as they were: -h is its header bar, -x unknown.
+        {"tavro-play", "-x", 1, "\nReelvue v1.01", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command + " " + c.arguments);
+        const std::string line =
+            "cd '" + start.str() + "' && env -i PATH=/usr/bin:/bin HOME='" + home.str() + "' '" +
+            (prefix.path() / "games" / c.command).string() + "' " + c.arguments + " > '" +
+            errFile.file("stdout.txt") + "' 2> '" + errFile.file("stderr.txt") + "' < /dev/null";
+        const int raw = std::system(line.c_str());
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, c.status);
+        const std::string out = errFile.read("stdout.txt"), err = errFile.read("stderr.txt");
+        EXPECT_EQ(out.substr(0, c.out.size()), c.out) << out;
+        EXPECT_EQ(err.substr(0, c.err.size()), c.err) << err;
+        if (c.err.empty()) EXPECT_EQ(err, "");
+    }
+    // Nothing was started: no user folder.
+    EXPECT_FALSE(home.exists(".config"));
+}

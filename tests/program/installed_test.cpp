@@ -186,6 +186,13 @@ TEST_F(Installed, TheSoundCardIsThereWithoutAnAudioOutputUnlessTheUserEmptiedBla
     EXPECT_NE(warning.find("music is off\n"), std::string::npos) << silent.err;
     EXPECT_EQ(silent.err.substr(warning.size()), "input script exhausted\n");
 
+    // With sound "n" the audio device is never opened, so nothing is said about it.
+    home.write(".config/tavro/tavro.cfg", defaultConfig("n"));
+    const CommandRun quiet = run("tavro", toTheMenu, "TAVRO_AUDIO=sdl SDL_AUDIODRIVER=no-such-driver");
+    EXPECT_EQ(quiet.status, 3);
+    EXPECT_EQ(quiet.err, "input script exhausted\n");
+    home.write(".config/tavro/tavro.cfg", defaultConfig("y"));
+
     // An empty BLASTER is the user's: the no-card screen ends the game before the menu.
     fs::remove(start.path() / "menu.png");
     const CommandRun noCard = run("tavro", toTheMenu, "BLASTER=");

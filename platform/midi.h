@@ -20,6 +20,7 @@ struct AudioOptions {
     AudioKind kind = AudioKind::Sdl;
     std::string wavPath;     // for AudioKind::Wav
     std::string soundfont;   // TAVRO_SOUNDFONT, "" to search the standard folders
+    int volume = 100;        // TAVRO_VOLUME or the host settings, 0..100
 };
 
 class MidiDriver {
@@ -30,6 +31,9 @@ public:
     virtual void take(std::span<const std::uint8_t> image) = 0;
     // Driver function 5: start playing what was taken; returns at once.
     virtual void start() = 0;
+    // The program will play music: get the output ready now rather than at the first take()
+    // (loading a soundfont takes a moment). Drivers that are always ready do nothing.
+    virtual void prepare() {}
     // Whether this driver produces sound (a soundfont and an audio output were found).
     virtual bool canPlay() const = 0;
     // Called by the PC as machine time advances (`nowNs`: machine time since the program
@@ -50,5 +54,13 @@ std::string findSoundfont(const std::string& requested);
 // Makes the driver for `options`. Never fails: without a soundfont or audio device it
 // returns a driver that accepts the calls, plays nothing and has said why on stderr once.
 std::unique_ptr<MidiDriver> makeMidiDriver(const AudioOptions& options);
+
+// A driver that makes the one for `options` only when a tune is first taken: a program that
+// plays no music never opens the audio device, loads a soundfont or warns about either.
+std::unique_ptr<MidiDriver> makeDeferredMidiDriver(const AudioOptions& options);
+
+// Whether music would be heard with `options`: a soundfont is found and, for the SDL output,
+// an audio device opens (it is closed again at once). Prints nothing.
+bool musicCanPlay(const AudioOptions& options);
 
 }  // namespace platform

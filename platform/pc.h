@@ -19,6 +19,7 @@
 #include "platform/dos.h"
 #include "platform/errors.h"
 #include "platform/midi.h"
+#include "platform/settings.h"
 #include "platform/xms.h"
 
 namespace platform {
@@ -43,14 +44,23 @@ struct PcOptions {
     bool fullscreen = false;        // TAVRO_FULLSCREEN
     std::string placement;          // TAVRO_WINDOW, the geometry of a parent's window
     int xmsKb = 65536;              // TAVRO_XMS_KB
+    std::string startFolder;        // the DOS current folder at start ("" = the process's)
+    // The host settings file the window's choices are written back to ("" = none), and what
+    // it held at start.
+    std::string settingsPath;
+    HostSettings settings;
     // Virtual clock only: the machine time the run starts at (a parent program's, handed down
     // in TAVRO_MACHINE_NS) and the file descriptor the end time is written to (TAVRO_MACHINE_FD).
     std::int64_t startNs = 0;
     int endTimeFd = -1;
 };
 
-// Options from the TAVRO_ environment variables; `defaultVideo` applies when TAVRO_VIDEO is
-// not set. Unknown values are reported on stderr and the default is used.
+// Options from the host settings in `settingsPath` ("" for none) and the TAVRO_ environment
+// variables, which override them; `defaultVideo` applies when TAVRO_VIDEO is not set.
+// Unknown values are reported on stderr and the default is used.
+PcOptions optionsFrom(const std::string& program, VideoKind defaultVideo,
+                      const std::string& settingsPath);
+// optionsFrom() with the running program's settings file (platform/host.h).
 PcOptions optionsFromEnvironment(const std::string& program, VideoKind defaultVideo);
 // Reads TAVRO_MACHINE_NS and TAVRO_MACHINE_FD, which a parent program on the virtual clock
 // hands its child (Dos::shell); malformed values are ignored.
@@ -263,6 +273,9 @@ private:
     void keyRepeated(BiosKey key) override;
     void closeRequested() override;
     void screenshotRequested() override;
+    void fullscreenChosen(bool fullscreen) override;
+    void scaleChosen(int scale) override;
+    void rememberSettings(const HostSettings& settings);
     void runDueScript();
     void feedPendingKeys();
     void userScreenshot();

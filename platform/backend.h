@@ -35,6 +35,9 @@ public:
     virtual void keyPressed(BiosKey key) = 0;
     virtual void closeRequested() = 0;    // the window was closed
     virtual void screenshotRequested() = 0;  // the user asked for a screenshot (F12)
+    // The user toggled fullscreen, or resized the window to another whole scale of 320x240.
+    virtual void fullscreenChosen(bool fullscreen) {}
+    virtual void scaleChosen(int scale) {}
 };
 
 // Text-mode screen contents handed to backends that draw text themselves (the terminal).

@@ -18,6 +18,8 @@ public:
     void print(std::string_view text);
     void printLine(std::string_view text = {});
     void newLine();
+    // Blanks the rest of the cursor's row in the current colours; the cursor stays.
+    void clearToLineEnd();
     // LOCATE row, column (1-based; 0 keeps that coordinate).
     void locate(int row, int column = 0);
     // COLOR foreground, background (text modes: 0..15 and 0..7; mode 13h: any index).

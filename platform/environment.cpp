@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/host.h"
 #include "platform/pc.h"
 
 namespace platform {
@@ -15,7 +16,7 @@ std::string variable(const char* name) {
 }
 
 void unknown(const char* name, const std::string& value, const char* allowed) {
-    std::fprintf(stderr, "%s: ignoring %s=%s (expected %s)\n", "tavro", name, value.c_str(), allowed);
+    warn(std::string("ignoring ") + name + "=" + value + " (expected " + allowed + ")");
 }
 
 int integer(const char* name, int fallback, int lo, int hi) {
@@ -24,7 +25,8 @@ int integer(const char* name, int fallback, int lo, int hi) {
     char* end = nullptr;
     const long value = std::strtol(text.c_str(), &end, 10);
     if (*end != '\0' || value < lo || value > hi) {
-        unknown(name, text, "a whole number");
+        const std::string range = "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
+        unknown(name, text, range.c_str());
         return fallback;
     }
     return static_cast<int>(value);
@@ -33,6 +35,11 @@ int integer(const char* name, int fallback, int lo, int hi) {
 }  // namespace
 
 PcOptions optionsFromEnvironment(const std::string& program, VideoKind defaultVideo) {
+    return optionsFrom(program, defaultVideo, hostFolders().settingsPath());
+}
+
+PcOptions optionsFrom(const std::string& program, VideoKind defaultVideo,
+                      const std::string& settingsPath) {
     PcOptions options;
     options.program = program;
     options.video = defaultVideo;
@@ -60,9 +67,13 @@ PcOptions optionsFromEnvironment(const std::string& program, VideoKind defaultVi
     } else if (!audio.empty() && audio != "sdl") unknown("TAVRO_AUDIO", audio, "sdl, none or wav:PATH");
     options.audio.soundfont = variable("TAVRO_SOUNDFONT");
 
-    options.scale = integer("TAVRO_SCALE", 0, 0, 64);
-    options.fullscreen = integer("TAVRO_FULLSCREEN", 0, 0, 1) == 1;
+    options.settings = readSettings(settingsPath);
+    options.scale = integer("TAVRO_SCALE", options.settings.scale, 0, maxScale);
+    options.fullscreen = integer("TAVRO_FULLSCREEN", options.settings.fullscreen ? 1 : 0, 0, 1) == 1;
+    options.audio.volume = integer("TAVRO_VOLUME", options.settings.volume, 0, 100);
     options.placement = variable("TAVRO_WINDOW");
+    // A child's window takes its parent's place: its size is not the player's choice.
+    if (options.placement.empty()) options.settingsPath = settingsPath;
     options.xmsKb = integer("TAVRO_XMS_KB", 65536, 0, 4 * 1024 * 1024);
     return options;
 }

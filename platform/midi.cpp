@@ -19,6 +19,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/midi_sequencer.h"
 
 namespace platform {
@@ -28,6 +29,16 @@ constexpr int kSampleRate = 44100;
 constexpr int kChannels = 2;
 constexpr int kBlockFrames = 1024;
 
+// The synthesizer's gain at full volume: the town's tune comes out at about -16 LUFS with its
+// true peak below -1 dBFS (bench/loudness.sh measures it). Lower volumes follow the square of
+// the setting, which sounds roughly even across the range.
+constexpr double kFullVolumeGain = 1.1;
+
+double musicGain(int volume) {
+    const double v = std::clamp(volume, 0, 100) / 100.0;
+    return kFullVolumeGain * v * v;
+}
+
 // ---------------------------------------------------------------------------------------------
 // FluidSynth's own chatter (missing optional presets, memory pinning, ...) is of no use to a
 // player; real errors are shown, each distinct message once.
@@ -36,7 +47,7 @@ void showFluidError(int level, const char* message, void*) {
     static std::set<std::string> shown;
     const std::lock_guard lock(mutex);
     if (shown.size() < 16 && shown.insert(message ? message : "").second) {
-        std::fprintf(stderr, "tavro: fluidsynth: %s\n", message ? message : "");
+        warn(std::string("fluidsynth: ") + (message ? message : ""));
     }
 }
 
@@ -58,12 +69,17 @@ void quietFluidSynth() {
 class Synth {
 public:
     // nullptr (after saying why on stderr) when the soundfont does not load.
-    static std::unique_ptr<Synth> load(const std::string& soundfont) {
+    static std::unique_ptr<Synth> load(const std::string& soundfont, int volume) {
         quietFluidSynth();
-        auto synth = std::unique_ptr<Synth>(new Synth);
-        if (!synth->synth_ || fluid_synth_sfload(synth->synth_, soundfont.c_str(), 1) < 0) {
-            std::fprintf(stderr, "tavro: cannot load soundfont %s; music is off\n",
-                         soundfont.c_str());
+        // The loader's libraries (GLib, libsndfile) report a damaged soundfont at length on
+        // stderr; the one line below says it.
+        StderrMuted muted;
+        auto synth = std::unique_ptr<Synth>(new Synth(volume));
+        const bool loaded =
+            synth->synth_ && fluid_synth_sfload(synth->synth_, soundfont.c_str(), 1) >= 0;
+        muted.restore();
+        if (!loaded) {
+            warn("cannot load soundfont " + soundfont + "; music is off");
             return nullptr;
         }
         return synth;
@@ -115,13 +131,11 @@ public:
     void reset() { fluid_synth_system_reset(synth_); }
 
 private:
-    Synth() {
+    explicit Synth(int volume) {
         settings_ = new_fluid_settings();
         if (!settings_) return;
         fluid_settings_setnum(settings_, "synth.sample-rate", kSampleRate);
-        // Headroom for a full General MIDI arrangement at forte; samples are clamped after this
-        // too.
-        fluid_settings_setnum(settings_, "synth.gain", 0.4);
+        fluid_settings_setnum(settings_, "synth.gain", musicGain(volume));
         fluid_settings_setint(settings_, "synth.lock-memory", 0);
         fluid_settings_setint(settings_, "synth.reverb.active", 1);
         fluid_settings_setnum(settings_, "synth.reverb.room-size", 0.5);
@@ -202,33 +216,6 @@ public:
 };
 
 // ---------------------------------------------------------------------------------------------
-// Sends stderr to /dev/null until restore() or the end of the scope.
-class StderrMuted {
-public:
-    StderrMuted() {
-        std::fflush(stderr);
-        saved_ = ::dup(STDERR_FILENO);
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
-        if (null >= 0) ::close(null);
-    }
-    ~StderrMuted() { restore(); }
-    StderrMuted(const StderrMuted&) = delete;
-    StderrMuted& operator=(const StderrMuted&) = delete;
-
-    void restore() {
-        if (saved_ < 0) return;
-        std::fflush(stderr);
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-        saved_ = -1;
-    }
-
-private:
-    int saved_ = -1;
-};
-
-// ---------------------------------------------------------------------------------------------
 // Plays through an SDL audio device; the device's callback thread does all the rendering.
 class SdlDriver : public MidiDriver {
 public:
@@ -243,7 +230,7 @@ public:
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
             muted.restore();
-            std::fprintf(stderr, "tavro: no audio output (%s); music is off\n", SDL_GetError());
+            warn(std::string("no audio output (") + SDL_GetError() + "); music is off");
             return nullptr;
         }
         driver->subsystem_ = true;
@@ -259,7 +246,7 @@ public:
         driver->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         muted.restore();
         if (driver->device_ == 0) {
-            std::fprintf(stderr, "tavro: no audio output (%s); music is off\n", SDL_GetError());
+            warn(std::string("no audio output (") + SDL_GetError() + "); music is off");
             return nullptr;
         }
         return driver;
@@ -472,8 +459,7 @@ std::string findSoundfont(const std::string& requested) {
         if (isReadableFile(requested)) return requested;
         static std::atomic<bool> warned{false};
         if (!warned.exchange(true)) {
-            std::fprintf(stderr, "tavro: soundfont %s is not readable; using the system's\n",
-                         requested.c_str());
+            warn("soundfont " + requested + " is not readable; using the system's");
         }
     }
     for (const char* known :
@@ -494,26 +480,87 @@ std::unique_ptr<MidiDriver> makeMidiDriver(const AudioOptions& options) {
 
     const std::string soundfont = findSoundfont(options.soundfont);
     if (soundfont.empty()) {
-        std::fprintf(stderr, "tavro: no General MIDI soundfont found; music is off\n");
+        warn("no General MIDI soundfont found; music is off");
     }
 
     if (options.kind == AudioKind::Wav) {
         auto file = std::make_unique<WavFile>(options.wavPath);
         if (!file->isOpen()) {
-            std::fprintf(stderr, "tavro: cannot write %s; music is off\n", options.wavPath.c_str());
+            warn("cannot write " + options.wavPath + "; music is off");
             return std::make_unique<SilentDriver>();
         }
         // Without a soundfont the file still follows machine time, in silence.
-        auto synth = soundfont.empty() ? nullptr : Synth::load(soundfont);
+        auto synth = soundfont.empty() ? nullptr : Synth::load(soundfont, options.volume);
         return std::make_unique<WavDriver>(std::move(file), std::move(synth));
     }
 
     if (soundfont.empty()) return std::make_unique<SilentDriver>();
     auto driver = SdlDriver::open();
-    if (!driver || !driver->attach(Synth::load(soundfont))) {
+    if (!driver || !driver->attach(Synth::load(soundfont, options.volume))) {
         return std::make_unique<SilentDriver>();
     }
     return driver;
+}
+
+namespace {
+
+// Stands in for the real driver until the program hands it a tune.
+class DeferredDriver : public MidiDriver {
+public:
+    explicit DeferredDriver(AudioOptions options) : options_(std::move(options)) {}
+    ~DeferredDriver() override { shutdown(); }
+
+    void take(std::span<const std::uint8_t> image) override {
+        if (!real_ && !shut_) {
+            real_ = makeMidiDriver(options_);
+            real_->advanceTo(nowNs_);
+        }
+        if (real_) real_->take(image);
+    }
+    void start() override {
+        if (real_) real_->start();
+    }
+    bool canPlay() const override { return real_ && real_->canPlay(); }
+    void advanceTo(std::int64_t nowNs) override {
+        nowNs_ = std::max(nowNs_, nowNs);
+        if (real_) real_->advanceTo(nowNs);
+    }
+    void shutdown() override {
+        shut_ = true;
+        if (real_) real_->shutdown();
+    }
+
+private:
+    AudioOptions options_;
+    std::unique_ptr<MidiDriver> real_;
+    std::int64_t nowNs_ = 0;
+    bool shut_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<MidiDriver> makeDeferredMidiDriver(const AudioOptions& options) {
+    if (options.kind == AudioKind::None) return std::make_unique<SilentDriver>();
+    return std::make_unique<DeferredDriver>(options);
+}
+
+bool musicCanPlay(const AudioOptions& options) {
+    if (options.kind == AudioKind::None) return false;
+    if (findSoundfont(options.soundfont).empty()) return false;
+    if (options.kind == AudioKind::Wav) return true;
+    StderrMuted muted;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) return false;
+    SDL_AudioSpec want{};
+    want.freq = kSampleRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = kChannels;
+    want.samples = kBlockFrames;
+    SDL_AudioSpec have{};
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device != 0) SDL_CloseAudioDevice(device);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return device != 0;
 }
 
 }  // namespace platform

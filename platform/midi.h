@@ -20,6 +20,7 @@ struct AudioOptions {
     AudioKind kind = AudioKind::Sdl;
     std::string wavPath;     // for AudioKind::Wav
     std::string soundfont;   // TAVRO_SOUNDFONT, "" to search the standard folders
+    int volume = 100;        // TAVRO_VOLUME or the host settings, 0..100
 };
 
 class MidiDriver {
@@ -50,5 +51,13 @@ std::string findSoundfont(const std::string& requested);
 // Makes the driver for `options`. Never fails: without a soundfont or audio device it
 // returns a driver that accepts the calls, plays nothing and has said why on stderr once.
 std::unique_ptr<MidiDriver> makeMidiDriver(const AudioOptions& options);
+
+// A driver that makes the one for `options` only when a tune is first taken: a program that
+// plays no music never opens the audio device, loads a soundfont or warns about either.
+std::unique_ptr<MidiDriver> makeDeferredMidiDriver(const AudioOptions& options);
+
+// Whether music would be heard with `options`: a soundfont is found and, for the SDL output,
+// an audio device opens (it is closed again at once). Prints nothing.
+bool musicCanPlay(const AudioOptions& options);
 
 }  // namespace platform

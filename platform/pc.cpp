@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/font8x8.h"
+#include "platform/host.h"
 #include "platform/input_script.h"
 #include "platform/png.h"
 
@@ -52,9 +53,12 @@ Pc::Pc(PcOptions options)
       xms_(options_.xmsKb) {
     if (!options_.inputScript.empty()) script_ = std::make_unique<InputScript>(InputScript::load(options_.inputScript));
     shotsDir_ = options_.shotsDir.empty() ? dos_.currentFolder() : options_.shotsDir;
-    midi_ = makeMidiDriver(options_.audio);
-    // The sound card the programs find in their environment, as its driver set it up.
-    if (midi_->canPlay() && dos_.environ("BLASTER").empty()) dos_.setEnviron("BLASTER", "A220 I5 D1 H5 T6");
+    if (!options_.startFolder.empty()) dos_.chdir(options_.startFolder);
+    // The audio device opens only when a program hands the driver a tune.
+    midi_ = makeDeferredMidiDriver(options_.audio);
+    // The PC always has its sound card, set up by its driver, whether or not the host can make
+    // its music heard; a BLASTER the user set, even an empty one, is theirs.
+    if (!std::getenv("BLASTER")) dos_.setEnviron("BLASTER", "A220 I5 D1 H5 T6");
     dac_.loadDefault(0x03);
     crtc_.reset(0x03);
     backend_ = makeBackend(options_);
@@ -170,6 +174,24 @@ void Pc::keyPressed(BiosKey key) { keyboard_.push(key); }
 void Pc::closeRequested() { closePending_ = true; }
 void Pc::screenshotRequested() { userScreenshot(); }
 
+void Pc::fullscreenChosen(bool fullscreen) {
+    HostSettings next = options_.settings;
+    next.fullscreen = fullscreen;
+    rememberSettings(next);
+}
+
+void Pc::scaleChosen(int scale) {
+    HostSettings next = options_.settings;
+    next.scale = scale;
+    rememberSettings(next);
+}
+
+// The window's choices go back to the settings file for the next start, when they change.
+void Pc::rememberSettings(const HostSettings& settings) {
+    if (options_.settingsPath.empty() || settings == options_.settings) return;
+    if (writeSettings(options_.settingsPath, settings)) options_.settings = settings;
+}
+
 void Pc::waitForKey() {
     if (keyboard_.head() != keyboard_.tail()) return;
     if (!pendingKeys_.empty()) {
@@ -219,11 +241,11 @@ std::string textDump(const Video& video) {
 
 void Pc::screenshot(const std::string& name) {
     const std::string base = shotsDir_ + "/" + name;
-    if (!writePng(base + ".png", render(false))) std::fprintf(stderr, "%s: cannot write %s.png\n", options_.program.c_str(), base.c_str());
+    if (!writePng(base + ".png", render(false))) warn("cannot write " + base + ".png");
     if (!video_.graphics()) {
         std::ofstream txt(base + ".txt", std::ios::binary);
         txt << textDump(video_);
-        if (!txt) std::fprintf(stderr, "%s: cannot write %s.txt\n", options_.program.c_str(), base.c_str());
+        if (!txt) warn("cannot write " + base + ".txt");
     }
 }
 
@@ -256,8 +278,8 @@ void Pc::userScreenshot() {
         std::snprintf(file, sizeof file, "%s-%04d.png", options_.program.c_str(), n);
         const fs::path path = folder / file;
         if (fs::exists(path, ec)) continue;
-        if (writePng(path.string(), render(false))) std::fprintf(stderr, "%s: screenshot saved to %s\n", options_.program.c_str(), path.c_str());
-        else std::fprintf(stderr, "%s: cannot save a screenshot in %s\n", options_.program.c_str(), folder.c_str());
+        if (writePng(path.string(), render(false))) warn("screenshot saved to " + path.string());
+        else warn("cannot save a screenshot in " + folder.string());
         return;
     }
 }

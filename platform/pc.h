@@ -17,6 +17,7 @@
 #include "platform/dos.h"
 #include "platform/errors.h"
 #include "platform/midi.h"
+#include "platform/settings.h"
 #include "platform/xms.h"
 
 namespace platform {
@@ -41,10 +42,18 @@ struct PcOptions {
     bool fullscreen = false;        // TAVRO_FULLSCREEN
     std::string placement;          // TAVRO_WINDOW, the geometry of a parent's window
     int xmsKb = 65536;              // TAVRO_XMS_KB
+    std::string startFolder;        // the DOS current folder at start ("" = the process's)
+    // The host settings file the window's choices are written back to ("" = none), and what
+    // it held at start.
+    std::string settingsPath;
+    HostSettings settings;
 };
 
-// Options from the TAVRO_ environment variables; `defaultVideo` applies when TAVRO_VIDEO is
-// not set. Unknown values are reported on stderr and the default is used.
+// Options from the host settings in `settingsPath` ("" for none) and the TAVRO_ environment
+// variables, which override them; `defaultVideo` applies when TAVRO_VIDEO is not set.
+// Unknown values are reported on stderr and the default is used.
+PcOptions optionsFrom(const std::string& program, VideoKind defaultVideo, const std::string& settingsPath);
+// optionsFrom() with the running program's settings file (platform/host.h).
 PcOptions optionsFromEnvironment(const std::string& program, VideoKind defaultVideo);
 
 // ---------------------------------------------------------------------------------------------
@@ -248,6 +257,9 @@ private:
     void keyPressed(BiosKey key) override;
     void closeRequested() override;
     void screenshotRequested() override;
+    void fullscreenChosen(bool fullscreen) override;
+    void scaleChosen(int scale) override;
+    void rememberSettings(const HostSettings& settings);
     void runDueScript();
     void feedPendingKeys();
     void userScreenshot();

@@ -1,13 +1,45 @@
 // play: the FLI/FLC animation player.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
 
+#include "platform/command_line.h"
+#include "platform/host.h"
 #include "platform/pc.h"
 #include "player/player.h"
 
+namespace {
+
+const char* const help =
+    "Plays a 320x200 FLI or FLC animation in a window (FILE without an extension: .fli, then\n"
+    ".flc). Started without arguments it prints its own usage screen. Options:\n"
+    "  -?    information about the program        -i    information about the file\n"
+    "  -c    no processor check                   -n    no check for the 256-colour mode\n"
+    "  -d    do not keep the file in XMS memory   -s    no check of the file's size\n"
+    "  -hT   header bar at the top (-hB bottom)   -p    pause after every frame\n"
+    "  -mX   play X times                         -tN   time delay per frame N\n"
+    "  --help, --version\n"
+    "Esc stops playing.\n"
+    "Environment: TAVRO_VIDEO (window, terminal, headless), TAVRO_SCALE, TAVRO_FULLSCREEN,\n"
+    "TAVRO_XMS_KB. See tavro-play(1).\n";
+
+// --help and --version anywhere on the command line; every other argument is the player's.
+int answerLongOption(const std::vector<std::string>& arguments) {
+    for (const std::string& argument : arguments) {
+        if (argument == "--help" || argument == "--version")
+            return *platform::answerArguments({argument}, "[options] FILE", help);
+    }
+    return -1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    platform::setProgramName(argc > 0 ? argv[0] : "play");
+    const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+    if (const int status = answerLongOption(arguments); status >= 0) return status;
     try {
         // Text goes to standard output first; the screen moves to the chosen video (a window
         // unless told otherwise) only when there is something to play.
@@ -18,15 +50,15 @@ int main(int argc, char** argv) {
         options.audio.kind = platform::AudioKind::None;  // the player makes no sound
         platform::Pc pc(options);
         pc.console().setEcho(true);
-        return player::run(pc, std::vector<std::string>(argv + 1, argv + argc), playVideo);
+        return player::run(pc, arguments, playVideo);
     } catch (const platform::ProgramExit& exit) {
         return exit.status;
     } catch (const platform::BasicError& e) {
         std::fflush(stdout);
-        std::fprintf(stderr, "play: %s (error %d)\n", e.what(), e.code());
+        platform::warn(std::string(e.what()) + " (error " + std::to_string(e.code()) + ")");
     } catch (const std::exception& e) {
         std::fflush(stdout);
-        std::fprintf(stderr, "play: %s\n", e.what());
+        platform::warn(e.what());
     }
     return 1;
 }

@@ -6,6 +6,14 @@
 
 namespace setup {
 
+Config defaultConfig(const std::string& dataFolder, bool sound) {
+    Config config;
+    config.sound = sound ? "y" : "n";
+    config.directory = dataFolder.empty() || dataFolder.back() == '/' ? dataFolder : dataFolder + "/";
+    config.delay = 5;
+    return config;
+}
+
 std::string configText(const Config& config) {
     const auto quoted = [](const std::string& s) { return "\"" + s + "\"\r\n"; };
     return quoted(config.marker) + quoted(config.sound) + quoted(config.directory) +

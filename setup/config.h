@@ -21,6 +21,10 @@ struct Config {
     float delay = 0;        // 1..9, fractions allowed
 };
 
+// What an installed game's first run writes: the marker, sound "y" when music can be heard,
+// `dataFolder` with a trailing separator, and the delay factor 5.
+Config defaultConfig(const std::string& dataFolder, bool sound);
+
 // The file's exact bytes: strings in double quotes, the delay in the shortest float form.
 std::string configText(const Config& config);
 

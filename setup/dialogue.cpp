@@ -47,27 +47,40 @@ float askDelay(platform::Pc& pc) {
     }
 }
 
+// A summary row shows only what it says: the rest of its line is cleared, so nothing of an
+// earlier attempt's longer answer stays beside it.
+void summaryRow(platform::Console& con, const std::string& text) {
+    con.print(text);
+    con.clearToLineEnd();
+}
+
 void showSummary(platform::Pc& pc, const Config& config) {
     platform::Console& con = pc.console();
     con.locate(5, 79);
     con.printLine();
     con.printLine();
-    con.printLine("Sound:     " + config.sound);
-    con.printLine("Directory: " + config.directory);
-    con.printLine("Delay:    " + platform::printForm(config.delay));
-    con.print("Writing...");
+    summaryRow(con, "Sound:     " + config.sound);
+    con.newLine();
+    summaryRow(con, "Directory: " + config.directory);
+    con.newLine();
+    summaryRow(con, "Delay:    " + platform::printForm(config.delay));
+    con.newLine();
+    summaryRow(con, "Writing...");
 }
 
-// The folder typed is expected to end with a separator; its last character is dropped.
-void writeInto(platform::Pc& pc, const Config& config) {
+// The folder typed is expected to end with a separator; its last character is dropped. The
+// file goes there, or into `configFolder` when one is given (an installed game's user folder):
+// the typed folder is still entered, so one that cannot be used is refused as before.
+void writeInto(platform::Pc& pc, const Config& config, const std::string& configFolder) {
     const std::string& typed = config.directory;
     pc.dos().chdir(typed.empty() ? std::string() : typed.substr(0, typed.size() - 1));
+    if (!configFolder.empty()) pc.dos().chdir(configFolder);
     writeConfig(pc.dos(), config);
 }
 
 }  // namespace
 
-void runDialogue(platform::Pc& pc) {
+void runDialogue(platform::Pc& pc, const std::string& configFolder) {
     platform::Console& con = pc.console();
     con.cls();
     Config config;
@@ -78,7 +91,7 @@ void runDialogue(platform::Pc& pc) {
         if (!retry) config.delay = askDelay(pc);
         try {
             showSummary(pc, config);
-            writeInto(pc, config);
+            writeInto(pc, config, configFolder);
             break;
         } catch (const platform::BasicError&) {
             // Every failure here is taken as a folder that cannot be used.

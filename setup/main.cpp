@@ -1,13 +1,26 @@
 // setup: asks for the sound card, the game folder and the delay factor, and writes tavro.cfg.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
+#include "platform/command_line.h"
 #include "platform/font8x8.h"
+#include "platform/host.h"
 #include "platform/pc.h"
 #include "setup/dialogue.h"
 
 namespace {
+
+const char* const help =
+    "Asks whether there is a sound card, in which folder the game's files are and which delay\n"
+    "factor (1-9) to use, and writes tavro.cfg. Installed, the file goes to ~/.config/tavro\n"
+    "(XDG_CONFIG_HOME), where the game reads it; the folder typed must exist (the game's data\n"
+    "is in /usr/share/games/tavro/ for an install in /usr). A portable copy writes it in the\n"
+    "folder typed.\n"
+    "\n"
+    "Runs in this terminal; TAVRO_VIDEO=window opens a window instead. See tavro-setup(6).\n";
 
 // The text screen's lines down to the last one that holds something, as UTF-8.
 std::string screenText(platform::Pc& pc) {
@@ -29,15 +42,21 @@ std::string screenText(platform::Pc& pc) {
 
 }  // namespace
 
-int main() {
-    platform::PcOptions options = platform::optionsFromEnvironment("setup", platform::VideoKind::Terminal);
+int main(int argc, char** argv) {
+    platform::setProgramName(argc > 0 ? argv[0] : "setup");
+    if (auto status = platform::answerArguments(std::vector<std::string>(argv + std::min(argc, 1), argv + argc), platform::noArguments, help))
+        return *status;
+    const platform::HostFolders folders = platform::hostFolders();
+    if (folders.installed && !platform::makeUserFolder(folders.userFolder)) return 1;
+    platform::PcOptions options =
+        platform::optionsFrom("setup", platform::VideoKind::Terminal, folders.settingsPath());
     options.audio.kind = platform::AudioKind::None;  // setup plays no music
     std::string finalScreen;
     int status = 0;
     try {
         platform::Pc pc(options);
         try {
-            setup::runDialogue(pc);
+            setup::runDialogue(pc, folders.installed ? folders.userFolder : std::string());
         } catch (const platform::ProgramExit& exit) {
             status = exit.status;
         }
@@ -45,7 +64,7 @@ int main() {
     } catch (const platform::ProgramExit& exit) {
         return exit.status;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "setup: %s\n", e.what());
+        platform::warn(e.what());
         return 1;
     }
     // The terminal gives its screen back when the program ends; leave the dialogue readable.

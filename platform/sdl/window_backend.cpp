@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/host.h"
 #include "platform/png.h"
 #include "platform/sdl/key_translator.h"
 #include "platform/sdl/window_layout.h"
@@ -41,7 +42,12 @@ bool startVideo() {
     // to connect to, try a few more times before giving up.
     const bool displayNamed = hasValue("DISPLAY") || hasValue("WAYLAND_DISPLAY");
     for (int attempt = 0;; ++attempt) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        // Without a display the video drivers SDL tries say so each in its own way (Wayland's
+        // "XDG_RUNTIME_DIR is invalid..."); the program's one message says what to do.
+        StderrMuted muted;
+        const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        muted.restore();
+        if (started) {
             if (!drawsOffScreen()) return true;
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
             SDL_ClearError();
@@ -51,18 +57,13 @@ bool startVideo() {
     }
 }
 
-// The game's icon (icon.png in the data folder): beside the program in a game folder, under
-// share/games/tavro when the program is installed in lib/games/tavro. A missing icon leaves
-// the window manager's default.
+// The game's icon (icon.png in the data tree): beside the program in a game folder, in the
+// data folder when the program is installed. A missing icon leaves the window manager's default.
 void setWindowIcon(SDL_Window* window) {
-    char* base = SDL_GetBasePath();
-    if (!base) return;
-    const std::string folder = base;
-    SDL_free(base);
+    const HostFolders folders = hostFolders();
+    const std::string tree = folders.installed ? folders.dataFolder : folders.programFolder;
     Picture icon;
-    if (!readPng(folder + "icon.png", icon) &&
-        !readPng(folder + "../../../share/games/tavro/icon.png", icon))
-        return;
+    if (!readPng(tree + "/icon.png", icon)) return;
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
         icon.rgb.data(), icon.width, icon.height, 24, icon.width * 3, SDL_PIXELFORMAT_RGB24);
     if (!surface) return;
@@ -101,7 +102,8 @@ private:
     void deliver(EventSink& sink);
     bool fullscreen() const;
     void noteWindowed();
-    void toggleFullscreen();
+    void toggleFullscreen(EventSink& sink);
+    void reportScale(EventSink& sink);
     void dropTextures();
 
     std::string title_;
@@ -118,6 +120,7 @@ private:
     Picture last_;             // kept to show again after a reset or a child program
     WindowGeometry windowed_;  // the window's place when it is not fullscreen
     bool suspended_ = false;
+    int shownScale_ = 0;  // the whole scale of the windowed size, as last reported
     sdl::KeyTranslator keys_;
     std::vector<KeyAction> actions_;
 };
@@ -127,10 +130,15 @@ WindowBackend::WindowBackend(const BackendOptions& options) : title_(options.tit
     // request that a busy program might not look at.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     videoStarted_ = startVideo();
-    if (!videoStarted_) fail("no display to open a window on");
+    if (!videoStarted_) {
+        throw std::runtime_error(
+            "no display to open a window on; set TAVRO_VIDEO=terminal to play in this terminal or "
+            "TAVRO_VIDEO=headless with TAVRO_INPUT for a scripted run");
+    }
 
     const WindowGeometry start = startGeometry(options);
     windowed_ = start;
+    shownScale_ = sdl::scaleOfWindow(start.rect.w, start.rect.h);
     Uint32 flags = SDL_WINDOW_RESIZABLE;
     if (start.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow(options.title.c_str(), start.rect.x, start.rect.y, start.rect.w,
@@ -149,10 +157,10 @@ WindowBackend::WindowBackend(const BackendOptions& options) : title_(options.tit
     redraw();
 }
 
+// The program that catches the error says it, once.
 void WindowBackend::fail(const std::string& what) {
     const std::string error = SDL_GetError();
     const std::string message = error.empty() ? what : what + " (" + error + ")";
-    std::fprintf(stderr, "%s: %s\n", title_.empty() ? "window" : title_.c_str(), message.c_str());
     release();
     throw std::runtime_error(message);
 }
@@ -177,12 +185,14 @@ void WindowBackend::dropTextures() {
 WindowGeometry WindowBackend::startGeometry(const BackendOptions& options) const {
     if (!options.placement.empty()) {
         if (auto placed = sdl::parseGeometry(options.placement)) return *placed;
-        std::fprintf(stderr, "%s: ignoring the window placement \"%s\" (want x,y,w,h,f)\n",
-                     title_.c_str(), options.placement.c_str());
+        warn("ignoring the window placement \"" + options.placement + "\" (want x,y,w,h,f)");
     }
     SDL_Rect desktop{0, 0, 640, 480};
     if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) SDL_GetDisplayBounds(0, &desktop);
-    const int scale = options.scale > 0 ? options.scale : sdl::defaultScale(desktop.w, desktop.h);
+    // The window never opens larger than the desktop can show.
+    const int scale = options.scale > 0
+                          ? std::min(options.scale, sdl::largestScale(desktop.w, desktop.h))
+                          : sdl::defaultScale(desktop.w, desktop.h);
     // Centred on the first display; worked out here rather than left to SDL so that the
     // geometry handed to a child is a real place even when the window starts fullscreen.
     const int w = 320 * scale;
@@ -322,6 +332,16 @@ void WindowBackend::pump(const SDL_Event* first, EventSink& sink) {
     while (SDL_PollEvent(&event)) take(event);
     keys_.finish(actions_);
     deliver(sink);
+    reportScale(sink);
+}
+
+// A window resized by the user to another whole scale is that scale from now on.
+void WindowBackend::reportScale(EventSink& sink) {
+    if (suspended_ || fullscreen()) return;
+    const int scale = sdl::scaleOfWindow(windowed_.rect.w, windowed_.rect.h);
+    if (scale == shownScale_) return;
+    shownScale_ = scale;
+    sink.scaleChosen(scale);
 }
 
 // Returns true when the event asks to close the window (the caller reports that once).
@@ -383,7 +403,7 @@ void WindowBackend::deliver(EventSink& sink) {
                 sink.screenshotRequested();
                 break;
             case KeyAction::Kind::ToggleFullscreen:
-                toggleFullscreen();
+                toggleFullscreen(sink);
                 break;
         }
     }
@@ -399,7 +419,7 @@ void WindowBackend::noteWindowed() {
     SDL_GetWindowSize(window_, &windowed_.rect.w, &windowed_.rect.h);
 }
 
-void WindowBackend::toggleFullscreen() {
+void WindowBackend::toggleFullscreen(EventSink& sink) {
     if (fullscreen()) {
         SDL_SetWindowFullscreen(window_, 0);
         // Not every desktop gives a window its old place back after fullscreen.
@@ -412,6 +432,7 @@ void WindowBackend::toggleFullscreen() {
         SDL_ShowCursor(SDL_DISABLE);
     }
     redraw();
+    sink.fullscreenChosen(fullscreen());
 }
 
 std::string WindowBackend::geometry() const {

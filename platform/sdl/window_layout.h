@@ -47,4 +47,10 @@ Factors prescaleFactors(const Rect& dest, int width, int height, int maxTextureW
 // comfortably (in 80% of each side) on a desktop of the given size, at least 1.
 int defaultScale(int desktopW, int desktopH);
 
+// The largest whole multiple of 320x240 that fits in a desktop of the given size, at least 1.
+int largestScale(int desktopW, int desktopH);
+
+// The whole scale a window of w x h shows 320x240 at (the multiple it holds), at least 1.
+int scaleOfWindow(int w, int h);
+
 }  // namespace platform::sdl

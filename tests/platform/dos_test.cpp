@@ -90,10 +90,25 @@ TEST(Dos, EnvironmentIsTheProcessEnvironmentPlusThePcsOwn) {
     EXPECT_GT(pc.dos().freeMemory(), 0);
 }
 
-TEST(Dos, NoBlasterWhenTheMusicCannotPlay) {
+// The PC always has its sound card, whether or not the host can play music (these PCs have no
+// audio output at all); a value the user set, even an empty one, is the one the programs see.
+TEST(Dos, BlasterIsTheSoundCardsUnlessTheUserSetOne) {
+    struct Case {
+        const char* user;  // nullptr: not set
+        const char* seen;
+    };
+    for (const Case& c : {Case{nullptr, "A220 I5 D1 H5 T6"}, Case{"A240 I7 D3", "A240 I7 D3"}, Case{"", ""}}) {
+        SCOPED_TRACE(c.user ? c.user : "(unset)");
+        if (c.user) ::setenv("BLASTER", c.user, 1);
+        else ::unsetenv("BLASTER");
+        for (AudioKind kind : {AudioKind::None, AudioKind::Sdl}) {
+            PcOptions options = headlessOptions();
+            options.audio = {kind, "", "/nonexistent/soundfont.sf2"};
+            Pc pc(options);
+            EXPECT_EQ(pc.dos().environ("BLASTER"), c.seen);
+        }
+    }
     ::unsetenv("BLASTER");
-    Pc pc(headlessOptions());  // audio "none"
-    EXPECT_EQ(pc.dos().environ("BLASTER"), "");
 }
 
 TEST(Dos, ShellRunsInTheCurrentFolderWithTheProgramFolderFirstOnPath) {

@@ -80,14 +80,6 @@ protected:
     static Command installed_;
 };
 
-// Until the programs know the installed layout (data beside lib/games/tavro, the user's
-// configuration folder, --help and --version), the tests that run them cannot pass.
-bool installedRuntimeReady(const ScratchFolder& scratch, const fs::path& game) {
-    return run(scratch, "env TAVRO_VIDEO=headless TAVRO_CLOCK=virtual TAVRO_AUDIO=none '" +
-                            game.string() + "' --version < /dev/null")
-               .status == 0;
-}
-
 ScratchFolder* StagedInstall::scratch_ = nullptr;
 Command StagedInstall::installed_;
 
@@ -167,15 +159,17 @@ TEST_F(StagedInstall, DesktopEntryMetainfoAndManPagesValidate) {
 }
 
 TEST_F(StagedInstall, EveryPublicCommandAnswersHelpAndVersion) {
-    if (!installedRuntimeReady(*scratch_, staged("games/tavro")))
-        GTEST_SKIP() << "the staged game does not answer --version: no installed-mode runtime yet";
-    for (const char* command : {"games/tavro", "games/tavro-setup", "games/tavro-play", "bin/flic"})
+    for (const char* command : {"games/tavro", "games/tavro-setup", "games/tavro-play"})
         for (const char* option : {"--help", "--version"}) {
             const Command answer =
                 run(*scratch_, "env TAVRO_VIDEO=headless TAVRO_CLOCK=virtual TAVRO_AUDIO=none '" +
                                    staged(command).string() + "' " + option + " < /dev/null");
             EXPECT_EQ(answer.status, 0) << command << " " << option << "\n" << answer.err;
             EXPECT_FALSE(answer.out.empty()) << command << " " << option;
+            // Started through its public name, a program goes by that name.
+            if (std::string(option) == "--version")
+                EXPECT_EQ(answer.out.rfind(fs::path(command).filename().string() + " ", 0), 0u)
+                    << answer.out;
         }
 }
 
@@ -183,8 +177,6 @@ TEST_F(StagedInstall, EveryPublicCommandAnswersHelpAndVersion) {
 // first tavro.cfg in ~/.config/tavro/ and nothing under the staging root; then tavro-setup
 // rewrites that file.
 TEST_F(StagedInstall, RunsFromAnyFolderWithTheUsersConfiguration) {
-    if (!installedRuntimeReady(*scratch_, staged("games/tavro")))
-        GTEST_SKIP() << "the staged game does not answer --version: no installed-mode runtime yet";
     ScratchFolder home, elsewhere;
     elsewhere.write("script.txt", "2500 key Space\n25000 key Space\n44000 shot menu\n+100 quit\n");
     const Snapshot before = snapshot(stageRoot());

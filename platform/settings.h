@@ -1,0 +1,33 @@
+// The host settings a player chooses outside the game: the window's scale and fullscreen
+// state, and the music volume. A small file of `key=value` lines in the user's folder; the
+// TAVRO_ environment variables override what it says.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+struct HostSettings {
+    int scale = 0;  // whole multiples of 320x240; 0: chosen from the desktop size
+    bool fullscreen = false;
+    int volume = 100;  // of the music, 0..100
+    bool operator==(const HostSettings&) const = default;
+};
+
+inline constexpr int maxScale = 64;
+
+// The file's text: one `key=value` line per setting.
+std::string settingsText(const HostSettings& settings);
+// Nothing when a line is neither blank, a # comment nor a known key with a value in range;
+// `problem` then says which line.
+std::optional<HostSettings> parseSettings(std::string_view text, std::string* problem = nullptr);
+// The settings in `path`: the defaults when there is no file, and also, after one warning
+// naming the file, when it is damaged.
+HostSettings readSettings(const std::string& path);
+// Replaces the file in one step (a temporary file renamed over it); false, with a warning,
+// when it cannot be written.
+bool writeSettings(const std::string& path, const HostSettings& settings);
+
+}  // namespace platform

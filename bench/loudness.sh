@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Loudness of the tune as the game plays it: runs the built game headless on the virtual clock
 # into the first room, lets the music loop twice, renders it to a WAV file and prints the
-# integrated loudness, the loudness range, the true and sample peaks and the number of samples
-# at full scale (clipped).
+# integrated loudness, the loudness range, the true and sample peaks, the number of samples
+# at full scale (clipped), the quietest moment after the start and any silence (a gap at the
+# loop's seam would show there).
 #   bench/loudness.sh [game folder] [soundfont]     (default: build/tavro, the system's)
 # TAVRO_VOLUME, when set, is the volume the game plays at (default: the settings' default).
 set -euo pipefail
@@ -44,9 +45,17 @@ data = array.array('h', w.readframes(w.getnframes()))
 print(sum(1 for s in data if s >= 32767 or s <= -32767))
 PY
 )
+quietest=$(ffmpeg -nostats -hide_banner -v verbose -i "$work/music.wav" -af ebur128=framelog=verbose -f null - 2>&1 |
+           sed -n 's/.* t: *\([0-9.]*\) .* M: *\([-0-9.]*\) .*/\1 \2/p' |
+           awk '$1 >= 1 && (best == "" || $2 < best) { best = $2; at = $1 }
+                END { printf "%s LUFS at %.1f s", best, at }')
+silences=$(ffmpeg -nostats -hide_banner -i "$work/music.wav" -af silencedetect=noise=-50dB:d=0.05 -f null - 2>&1 |
+           grep -c 'silence_start' || true)
 printf 'music rendered      %.1f s\n' "$seconds"
 printf 'integrated loudness %s LUFS\n' "$integrated"
 printf 'loudness range      %s LU\n' "$range"
 printf 'true peak           %s dBFS\n' "$truepeak"
 printf 'sample peak         %s dBFS\n' "$samplepeak"
 printf 'clipped samples     %s\n' "$clipped"
+printf 'quietest moment     %s (momentary, after the first second)\n' "$quietest"
+printf 'silences            %s (below -50 dBFS for 50 ms or more)\n' "$silences"

@@ -16,11 +16,16 @@
 namespace {
 
 const char* const help =
-    "A top-down role-playing demo in a 320x200 window. It takes no arguments: it reads\n"
-    "tavro.cfg (sound card, game folder, delay factor), written on the first run and by\n"
-    "tavro-setup, from ~/.config/tavro (XDG_CONFIG_HOME) when installed, or from the folder\n"
-    "of a portable copy. Arrow keys walk, Space acts, Esc ends the game, Alt+Enter toggles\n"
-    "fullscreen, F12 saves a screenshot.\n"
+    "A top-down role-playing demo in a 320x200 window. It takes no arguments.\n"
+    "\n"
+    "Installed, it reads tavro.cfg (sound card, game folder, delay factor) from\n"
+    "~/.config/tavro ($XDG_CONFIG_HOME/tavro), writes a default there on the first run, and\n"
+    "keeps the window's size and fullscreen state and the music volume in settings.ini beside\n"
+    "it; tavro-setup asks for the configuration again. A portable copy (a tavro.cfg beside the\n"
+    "programs) reads tavro.cfg from the folder it is started in.\n"
+    "\n"
+    "Arrow keys walk, Space acts, Esc ends the game, Alt+Enter toggles fullscreen, F12 saves a\n"
+    "screenshot.\n"
     "\n"
     "Environment: TAVRO_VIDEO (window, terminal, headless), TAVRO_SCALE, TAVRO_FULLSCREEN,\n"
     "TAVRO_VOLUME (0-100), TAVRO_AUDIO (sdl, none, wav:PATH), TAVRO_SOUNDFONT, TAVRO_CLOCK,\n"

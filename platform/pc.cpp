@@ -189,6 +189,9 @@ void Pc::scaleChosen(int scale) {
 // The window's choices go back to the settings file for the next start, when they change.
 void Pc::rememberSettings(const HostSettings& settings) {
     if (options_.settingsPath.empty() || settings == options_.settings) return;
+    // The player's first start of an installed copy may come before the game made the folder.
+    const auto slash = options_.settingsPath.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !makeUserFolder(options_.settingsPath.substr(0, slash))) return;
     if (writeSettings(options_.settingsPath, settings)) options_.settings = settings;
 }
 

@@ -1,9 +1,9 @@
 #include "game/core/shutdown.h"
 
-#include <cstdio>
 #include <string>
 
 #include "game/palette/effects.h"
+#include "platform/host.h"
 #include "platform/numbers.h"
 
 namespace game {
@@ -13,7 +13,7 @@ namespace {
 // Prints a line on the screen and, so it survives the window, on standard error.
 void report(platform::Pc& pc, const std::string& line) {
     pc.console().printLine(line);
-    std::fprintf(stderr, "%s\n", line.c_str());
+    platform::warn(line);
 }
 
 [[noreturn]] void ERRTRAP(GameState& state, int code) {

@@ -105,6 +105,26 @@ TEST(StartUp, MissingEssentialFilesGoToTheirTraps) {
     }
 }
 
+// The PC's own sound card unless the user's environment names one: an empty BLASTER the user
+// set is how to see the no-card screen.
+TEST(StartUp, TheUsersBlasterWinsOverThePcsSoundCard) {
+    struct Case {
+        const char* user;  // nullptr: not set
+        const char* message;
+    };
+    for (const Case& c : {Case{nullptr, "    BLASTER Environment found!"},
+                          Case{"", "    No BLASTER Environment Variable Set!"},
+                          Case{"A220 D9", "    Bad DMA Channel specified!"}}) {
+        SCOPED_TRACE(c.user ? c.user : "(unset)");
+        if (c.user) ::setenv("BLASTER", c.user, 1);
+        else ::unsetenv("BLASTER");
+        GameFolder folder("y");
+        const StartUpRun run = startUp(folder);  // a PC without music
+        EXPECT_EQ(run.lines[8], c.message);
+    }
+    ::unsetenv("BLASTER");
+}
+
 TEST(StartUp, SoundCardEnvironmentChecks) {
     struct Case { const char* blaster; const char* message; };
     const Case cases[] = {

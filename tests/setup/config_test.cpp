@@ -68,3 +68,21 @@ TEST(ConfigFile, AFailedWriteKeepsTheWorkingConfiguration) {
     EXPECT_THROW(setup::writeConfig(pc.dos(), config), BasicError);
     EXPECT_EQ(folder.read("tavro.cfg"), "\"Zorvan\"\r\n\"n\"\r\n\"/old/\"\r\n5\r\n");
 }
+
+// An installed game's first run: the data folder with its trailing separator, delay 5, and
+// the file as setup writes it.
+TEST(ConfigFile, TheFirstRunsDefault) {
+    struct Case {
+        const char* data;
+        bool sound;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"/usr/share/games/tavro", true, "\"Zorvan\"\r\n\"y\"\r\n\"/usr/share/games/tavro/\"\r\n5\r\n"},
+        {"/opt/x/share/games/tavro/", false, "\"Zorvan\"\r\n\"n\"\r\n\"/opt/x/share/games/tavro/\"\r\n5\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data);
+        EXPECT_EQ(setup::configText(setup::defaultConfig(c.data, c.sound)), c.text);
+    }
+}

@@ -21,10 +21,10 @@ protected:
 
     // Runs the dialogue to its end on the keys of `script`; waiting for more keys than the
     // script has is a failure.
-    Pc& run(const std::string& script) {
+    Pc& run(const std::string& script, const std::string& configFolder = "") {
         pc_ = std::make_unique<Pc>(scriptedOptions(folder, script));
         try {
-            setup::runDialogue(*pc_);
+            setup::runDialogue(*pc_, configFolder);
         } catch (const ProgramExit&) {
             ADD_FAILURE() << "the dialogue waited for more keys than the script has";
         }
@@ -84,4 +84,45 @@ TEST_F(SetupDialogue, AFolderThatCannotBeUsedIsAskedForAgainWithoutTheDelay) {
     EXPECT_EQ(folder.read("game/tavro.cfg"), "\"Zorvan\"\r\n\"y\"\r\n\"" + folder.str() + "/game/\"\r\n5\r\n");
     EXPECT_EQ(textRow(pc, 10), "Writing...done.");  // the blanks after "done." wiped the message
     EXPECT_EQ(textRow(pc, 4), "Enter delay factor? 5");
+}
+
+// The summary shows exactly what is written: each row clears the rest of its line, so a
+// shorter folder typed after a failed one leaves nothing of the old one beside it.
+TEST_F(SetupDialogue, TheSummaryShowsOnlyTheFolderWritten) {
+    const std::string longFolder = folder.str() + "/a-folder-that-is-not-there/";
+    struct Case {
+        const char* what;
+        std::string firstTry;
+    };
+    for (const Case& c :
+         {Case{"a longer folder", longFolder},
+          Case{"one that wraps onto the next row", longFolder + std::string(60, 'x') + "/"}}) {
+        SCOPED_TRACE(c.what);
+        Pc& pc = run("0 key y\n+10 type " + c.firstTry +
+                     "\n+10 key Enter\n+10 key 5 Enter\n"
+                     "+10 type " +
+                     folder.str() + "/game/\n+10 key Enter\n");
+        EXPECT_EQ(folder.read("game/tavro.cfg"),
+                  "\"Zorvan\"\r\n\"y\"\r\n\"" + folder.str() + "/game/\"\r\n5\r\n");
+        EXPECT_EQ(textRow(pc, 7), "Sound:     y");
+        EXPECT_EQ(textRow(pc, 8), "Directory: " + folder.str() + "/game/");
+        EXPECT_EQ(textRow(pc, 9), "Delay:     5");
+        EXPECT_EQ(textRow(pc, 10), "Writing...done.");
+    }
+}
+
+// An installed game's file goes to the user's folder; the folder typed is still checked, and
+// nothing is written there.
+TEST_F(SetupDialogue, WritesIntoTheGivenFolderAfterCheckingTheTypedOne) {
+    folder.write("user/.keep", "");
+    Pc& pc = run("0 key n\n+10 type " + folder.str() +
+                     "/missing/\n+10 key Enter\n+10 key 4 Enter\n"
+                     "+10 type " +
+                     folder.str() + "/game/\n+10 key Enter\n",
+                 folder.str() + "/user");
+    EXPECT_EQ(textRow(pc, 10).rfind("Writing...done.", 0), 0u);
+    EXPECT_EQ(folder.read("user/tavro.cfg"),
+              "\"Zorvan\"\r\n\"n\"\r\n\"" + folder.str() + "/game/\"\r\n4\r\n");
+    EXPECT_FALSE(folder.exists("game/tavro.cfg"));
+    EXPECT_FALSE(folder.exists("missing"));
 }

@@ -14,6 +14,7 @@
 #include "../support/test_pc.h"
 #include "platform/backend.h"
 #include "platform/pc.h"
+#include "platform/settings.h"
 
 namespace {
 
@@ -66,7 +67,11 @@ public:
     void keyPressed(BiosKey key) override { keys.push_back(key); }
     void closeRequested() override { ++closes; }
     void screenshotRequested() override { ++screenshots; }
+    void fullscreenChosen(bool on) override { fullscreens.push_back(on); }
+    void scaleChosen(int scale) override { scales.push_back(scale); }
     std::vector<BiosKey> keys;
+    std::vector<bool> fullscreens;
+    std::vector<int> scales;
     int closes = 0;
     int screenshots = 0;
 };
@@ -211,6 +216,7 @@ TEST_F(WindowTest, AltEnterSwitchesFullscreenAndBack) {
     backend->pollEvents(sink);
     EXPECT_EQ(backend->geometry(), "40,30,800,600,0");
     EXPECT_TRUE(sink.keys.empty());
+    EXPECT_EQ(sink.fullscreens, (std::vector<bool>{true, false}));  // the choices, for the settings
 }
 
 TEST_F(WindowTest, ReportsKeysScreenshotsAndClosing) {
@@ -250,3 +256,89 @@ TEST_F(WindowTest, ComesBackAfterAChildProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window the backend made, by its title.
+SDL_Window* windowTitled(const char* title) {
+    for (Uint32 id = 1; id < 1000; ++id) {
+        SDL_Window* window = SDL_GetWindowFromID(id);
+        if (window && std::string(SDL_GetWindowTitle(window)) == title) return window;
+    }
+    return nullptr;
+}
+
+std::vector<int> geometryNumbers(const std::string& geometry) {
+    std::vector<int> numbers;
+    std::size_t at = 0;
+    while (at <= geometry.size()) {
+        const auto comma = geometry.find(',', at);
+        numbers.push_back(std::stoi(geometry.substr(at, comma - at)));
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+    }
+    return numbers;
+}
+
+}  // namespace
+
+// A scale asked for that the desktop cannot show opens the largest that fits (the test display
+// is 1280x1024: 4 times 320x240).
+TEST_F(WindowTest, NeverOpensLargerThanTheDesktop) {
+    SDL_Rect usable{};
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    const int fits = std::max(1, std::min(usable.w / 320, usable.h / 240));
+    for (int asked : {1, fits, fits + 1, 9, 64}) {
+        SCOPED_TRACE(asked);
+        BackendOptions options;
+        options.title = "window test";
+        options.scale = asked;
+        auto backend = platform::makeWindowBackend(options);
+        const std::vector<int> g = geometryNumbers(backend->geometry());
+        ASSERT_EQ(g.size(), 5u);
+        EXPECT_EQ(g[2], 320 * std::min(asked, fits));
+        EXPECT_EQ(g[3], 240 * std::min(asked, fits));
+    }
+}
+
+// A window the user resizes reports the whole scale it settles on, once per new scale.
+TEST_F(WindowTest, ReportsTheScaleAResizedWindowSettlesOn) {
+    auto backend = window("0,0,640,480,0");
+    Recorder sink;
+    SDL_Window* shown = windowTitled("window test");
+    ASSERT_NE(shown, nullptr);
+    for (const auto& [w, h] : {std::pair{1000, 730}, {990, 740}, {700, 500}}) {
+        SDL_SetWindowSize(shown, w, h);
+        for (int tries = 0; tries < 100; ++tries) {
+            backend->pollEvents(sink);
+            int nowW = 0, nowH = 0;
+            SDL_GetWindowSize(shown, &nowW, &nowH);
+            if (nowW == w && nowH == h && !sink.scales.empty() && tries > 5) break;
+            SDL_Delay(10);
+        }
+    }
+    EXPECT_EQ(sink.scales, (std::vector<int>{3, 2}));
+}
+
+// The PC writes the window's choices back to the settings file, keeping what it does not
+// change.
+TEST_F(WindowTest, ThePcRemembersTheWindowsChoicesInTheSettingsFile) {
+    testing_pc::ScratchFolder folder;
+    folder.write("settings.ini", "scale=2\nvolume=35\n");
+    platform::PcOptions options = platform::optionsFrom("window test", platform::VideoKind::Window,
+                                                        folder.file("settings.ini"));
+    options.clock = platform::ClockKind::Virtual;
+    options.audio.kind = platform::AudioKind::None;
+    platform::Pc pc(options);
+    pushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
+    for (int tries = 0;
+         tries < 50 && folder.read("settings.ini").find("fullscreen=1") == std::string::npos;
+         ++tries) {
+        SDL_Delay(5);
+        pc.service();
+    }
+    EXPECT_EQ(platform::readSettings(folder.file("settings.ini")),
+              (platform::HostSettings{2, true, 35}));
+}

@@ -1,0 +1,238 @@
+// The built programs in an installed layout, staged in a temporary prefix: the programs in
+// lib/games/tavro, the data tree in share/games/tavro, the public commands as relative links
+// in games. Runs start from another folder with an empty home, as a new user's first run.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "../support/test_pc.h"
+#include "platform/png.h"
+
+using testing_pc::ScratchFolder;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string gameFolder = TAVRO_GAME_DIR;
+
+bool builtGameComplete() {
+    for (const char* file : {"tavro", "setup", "play", "tavro.pal", "data/text.dat",
+                             "fmv/zorvan.fli", "pics/title.pic"})
+        if (!fs::exists(gameFolder + "/" + file)) return false;
+    return true;
+}
+
+// Every file and folder under `root` with its size and modification time: what a run must
+// leave as it was.
+std::map<std::string, std::string> treeOf(const fs::path& root) {
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = fs::relative(entry.path(), root).string();
+        std::string state = entry.is_symlink() ? "link " + fs::read_symlink(entry.path()).string()
+                            : entry.is_directory() ? "folder"
+                                                   : "file";
+        if (entry.is_regular_file() && !entry.is_symlink()) {
+            state += " " + std::to_string(entry.file_size()) + " " +
+                     std::to_string(entry.last_write_time().time_since_epoch().count());
+        }
+        tree[name] = state;
+    }
+    return tree;
+}
+
+std::vector<std::string> filesUnder(const fs::path& root) {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (!entry.is_directory()) files.push_back(fs::relative(entry.path(), root).string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+struct CommandRun {
+    int status = -1;
+    std::string err;
+};
+
+class Installed : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!builtGameComplete()) GTEST_SKIP() << "the game in " << gameFolder << " is not built";
+        // The programs are copies: the folder of the running program is where its file is.
+        fs::create_directories(programs());
+        for (const char* program : {"tavro", "setup", "play"})
+            fs::copy_file(gameFolder + "/" + program, programs() / program);
+        fs::create_directories(data());
+        for (const char* part :
+             {"tavro.pal", "data", "fmv", "font", "map", "midi", "pics", "sprites", "wav"})
+            fs::copy(gameFolder + "/" + part, data() / part, fs::copy_options::recursive);
+        fs::create_directories(prefix.path() / "games");
+        for (const auto& [command, program] :
+             {std::pair{"tavro", "tavro"}, {"tavro-setup", "setup"}, {"tavro-play", "play"}})
+            fs::create_symlink(std::string("../lib/games/tavro/") + program,
+                               prefix.path() / "games" / command);
+        before = treeOf(prefix.path());
+    }
+
+    fs::path programs() const { return prefix.path() / "lib/games/tavro"; }
+    fs::path data() const { return prefix.path() / "share/games/tavro"; }
+    std::string userConfig() const { return home.file(".config/tavro/tavro.cfg"); }
+    std::string defaultConfig(const std::string& sound) const {
+        return "\"Zorvan\"\r\n\"" + sound + "\"\r\n\"" + data().string() + "/\"\r\n5\r\n";
+    }
+
+    // Runs a public command from `start` with only the environment a desktop session would
+    // give it (and `env`), headless on the virtual clock.
+    CommandRun run(const std::string& command, const std::string& script,
+                   const std::string& env = "") {
+        start.write("script.txt", script);
+        const std::string line =
+            "cd '" + start.str() + "' && env -i PATH=/usr/bin:/bin HOME='" + home.str() +
+            "' TAVRO_VIDEO=headless TAVRO_CLOCK=virtual TAVRO_AUDIO=none TAVRO_INPUT='" +
+            start.file("script.txt") + "' " + env + " '" +
+            (prefix.path() / "games" / command).string() + "' > /dev/null 2> '" +
+            errFile.file("stderr.txt") + "'";
+        CommandRun result;
+        const int raw = std::system(line.c_str());
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        result.err = errFile.read("stderr.txt");
+        return result;
+    }
+
+    ScratchFolder prefix, home, start, errFile;
+    std::map<std::string, std::string> before;
+};
+
+// Past the start-up prompt and the logo to the title menu, where the script ends.
+const char* const toTheMenu =
+    "2000 shot startup\n2500 key Space\n25000 key Space\n44000 shot menu\n";
+
+}  // namespace
+
+TEST_F(Installed, FirstRunWritesTheUsersConfigurationAndReachesTheMenu) {
+    const CommandRun first = run("tavro", toTheMenu);
+    EXPECT_EQ(first.status, 3) << first.err;  // waiting at the menu when the script ran out
+    platform::Picture menu;
+    EXPECT_TRUE(platform::readPng(start.file("menu.png"), menu));
+    EXPECT_NE(start.read("startup.txt").find("  Directory:    " + data().string() + "/"),
+              std::string::npos);
+
+    EXPECT_EQ(home.read(".config/tavro/tavro.cfg"), defaultConfig("n"));  // no audio output here
+    EXPECT_NE(first.err.find("tavro: wrote " + userConfig() + " "), std::string::npos) << first.err;
+    // Only the configuration in the user's folder, and nothing anywhere under the prefix.
+    EXPECT_EQ(filesUnder(home.path()), std::vector<std::string>{".config/tavro/tavro.cfg"});
+    EXPECT_EQ(fs::status(home.path() / ".config/tavro").permissions() & fs::perms::all,
+              fs::perms::owner_all);
+    EXPECT_EQ(treeOf(prefix.path()), before);
+    EXPECT_EQ(filesUnder(start.path()),
+              (std::vector<std::string>{"menu.png", "script.txt", "startup.png", "startup.txt"}));
+
+    // The next run uses the file and says nothing about it.
+    const CommandRun second = run("tavro", toTheMenu);
+    EXPECT_EQ(second.status, 3);
+    EXPECT_EQ(second.err.find("wrote"), std::string::npos) << second.err;
+}
+
+TEST_F(Installed, TheUsersFolderFollowsXdgConfigHomeWhenItIsAbsolute) {
+    struct Case {
+        std::string value;
+        std::string folder;  // relative to the home folder
+    };
+    for (const Case& c : {Case{home.str() + "/elsewhere", "elsewhere/tavro"},
+                          Case{"relative/config", ".config/tavro"}}) {
+        SCOPED_TRACE(c.value);
+        fs::remove_all(home.path() / ".config");
+        const CommandRun r = run("tavro", toTheMenu, "XDG_CONFIG_HOME='" + c.value + "'");
+        EXPECT_EQ(r.status, 3) << r.err;
+        EXPECT_EQ(home.read(c.folder + "/tavro.cfg"), defaultConfig("n"));
+    }
+    EXPECT_FALSE(fs::exists(start.path() / "relative"));
+}
+
+TEST_F(Installed, SetupRewritesTheUsersFileAfterCheckingTheFolderTyped) {
+    ASSERT_EQ(run("tavro", toTheMenu).status, 3);
+    // A folder that does not exist is refused as ever; the data folder is accepted.
+    const CommandRun r =
+        run("tavro-setup",
+            "0 key y\n+10 type /nonexistent/folder/\n+10 key Enter\n+10 key 3 Enter\n"
+            "+10 type " +
+                data().string() + "/\n+10 key Enter\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(home.read(".config/tavro/tavro.cfg"),
+              "\"Zorvan\"\r\n\"y\"\r\n\"" + data().string() + "/\"\r\n3\r\n");
+    EXPECT_EQ(filesUnder(home.path()), std::vector<std::string>{".config/tavro/tavro.cfg"});
+    EXPECT_EQ(treeOf(prefix.path()), before);
+}
+
+TEST_F(Installed, TheSoundCardIsThereWithoutAnAudioOutputUnlessTheUserEmptiedBlaster) {
+    home.write(".config/tavro/tavro.cfg",
+               "\"Zorvan\"\r\n\"y\"\r\n\"" + data().string() + "/\"\r\n5\r\n");
+    // Music asked for on a host without an audio output: one warning, and the game plays on.
+    const CommandRun silent =
+        run("tavro",
+            toTheMenu +
+                std::string("45000 key Enter\n65000 key Space\n90000 key Space\n95000 shot room\n"),
+            "TAVRO_AUDIO=sdl SDL_AUDIODRIVER=no-such-driver");
+    EXPECT_EQ(silent.status, 3) << silent.err;
+    EXPECT_NE(start.read("startup.txt").find("    BLASTER Environment found!"), std::string::npos);
+    EXPECT_TRUE(start.exists("room.png"));
+    // One line says so; the other is the end of the script.
+    const std::string warning = silent.err.substr(0, silent.err.find('\n') + 1);
+    EXPECT_EQ(warning.rfind("tavro: no audio output", 0), 0u) << silent.err;
+    EXPECT_NE(warning.find("music is off\n"), std::string::npos) << silent.err;
+    EXPECT_EQ(silent.err.substr(warning.size()), "input script exhausted\n");
+
+    // With sound "n" the audio device is never opened, so nothing is said about it.
+    home.write(".config/tavro/tavro.cfg", defaultConfig("n"));
+    const CommandRun quiet = run("tavro", toTheMenu, "TAVRO_AUDIO=sdl SDL_AUDIODRIVER=no-such-driver");
+    EXPECT_EQ(quiet.status, 3);
+    EXPECT_EQ(quiet.err, "input script exhausted\n");
+    home.write(".config/tavro/tavro.cfg", defaultConfig("y"));
+
+    // An empty BLASTER is the user's: the no-card screen ends the game before the menu.
+    fs::remove(start.path() / "menu.png");
+    const CommandRun noCard = run("tavro", toTheMenu, "BLASTER=");
+    EXPECT_EQ(noCard.status, 1) << noCard.err;
+    EXPECT_FALSE(start.exists("menu.png"));
+}
+
+// The public commands, by the names they are started as.
+TEST_F(Installed, EveryPublicCommandAnswersHelpAndVersion) {
+    struct Case {
+        std::string command, arguments;
+        int status;
+        std::string out, err;  // beginnings
+    };
+    const Case cases[] = {
+        {"tavro", "--help", 0, "Usage: tavro [--help | --version]\n", ""},
+        {"tavro", "--version", 0, std::string("tavro ") + TAVRO_VERSION + "\n", ""},
+        {"tavro", "--fullscreen", 2, "",
+         "tavro: unexpected argument \"--fullscreen\"\nUsage: tavro [--help | --version]\n"},
+        {"tavro-setup", "--help", 0, "Usage: tavro-setup [--help | --version]\n", ""},
+        {"tavro-setup", "--version", 0, std::string("tavro-setup ") + TAVRO_VERSION + "\n", ""},
+        {"tavro-setup", "now", 2, "", "tavro-setup: unexpected argument \"now\"\n"},
+        {"tavro-play", "--help", 0, "Usage: tavro-play [options] FILE\n", ""},
+        {"tavro-play", "-m2 --version", 0, std::string("tavro-play ") + TAVRO_VERSION + "\n", ""},
+        // The player's own options are as they were: -h is its header bar, -x unknown.
+        {"tavro-play", "-x", 1, "\nReelvue v1.01", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command + " " + c.arguments);
+        const std::string line =
+            "cd '" + start.str() + "' && env -i PATH=/usr/bin:/bin HOME='" + home.str() + "' '" +
+            (prefix.path() / "games" / c.command).string() + "' " + c.arguments + " > '" +
+            errFile.file("stdout.txt") + "' 2> '" + errFile.file("stderr.txt") + "' < /dev/null";
+        const int raw = std::system(line.c_str());
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, c.status);
+        const std::string out = errFile.read("stdout.txt"), err = errFile.read("stderr.txt");
+        EXPECT_EQ(out.substr(0, c.out.size()), c.out) << out;
+        EXPECT_EQ(err.substr(0, c.err.size()), c.err) << err;
+        if (c.err.empty()) EXPECT_EQ(err, "");
+    }
+    // Nothing was started: no user folder.
+    EXPECT_FALSE(home.exists(".config"));
+}

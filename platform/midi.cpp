@@ -510,11 +510,13 @@ public:
     explicit DeferredDriver(AudioOptions options) : options_(std::move(options)) {}
     ~DeferredDriver() override { shutdown(); }
 
+    void prepare() override {
+        if (real_ || shut_) return;
+        real_ = makeMidiDriver(options_);
+        real_->advanceTo(nowNs_);
+    }
     void take(std::span<const std::uint8_t> image) override {
-        if (!real_ && !shut_) {
-            real_ = makeMidiDriver(options_);
-            real_->advanceTo(nowNs_);
-        }
+        prepare();
         if (real_) real_->take(image);
     }
     void start() override {

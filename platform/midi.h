@@ -31,6 +31,9 @@ public:
     virtual void take(std::span<const std::uint8_t> image) = 0;
     // Driver function 5: start playing what was taken; returns at once.
     virtual void start() = 0;
+    // The program will play music: get the output ready now rather than at the first take()
+    // (loading a soundfont takes a moment). Drivers that are always ready do nothing.
+    virtual void prepare() {}
     // Whether this driver produces sound (a soundfont and an audio output were found).
     virtual bool canPlay() const = 0;
     // Called by the PC as machine time advances (`nowNs`: machine time since the program

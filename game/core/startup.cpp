@@ -95,6 +95,8 @@ void checkSoundCard(GameState& state) {
         case 0: stopWith(state, "    No BLASTER Environment Variable Set!");
         default: con.printLine("    BLASTER Environment found!");
     }
+    // The music will play: the host's output gets ready while the start-up screen is shown.
+    state.pc.midi().prepare();
 }
 
 // Opens a file for reading and closes it again: it exists and can be read.

@@ -2,6 +2,7 @@
 // here, and the WAV output rendered at machine time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -406,6 +407,50 @@ TEST_F(MidiOutput, WavFollowsMachineTimeAndLoopsWithoutAGap) {
             EXPECT_GT(rms(samples, from, 2205), 0.3 * steady);
         }
     }
+}
+
+// Until a program prepares it or hands it a tune, the driver touches nothing: no device, no
+// soundfont, no file, no warning.
+TEST_F(MidiOutput, TheDeferredDriverOpensItsOutputOnlyForMusic) {
+    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    testing::internal::CaptureStderr();
+    {
+        auto quiet = makeDeferredMidiDriver({AudioKind::Sdl, "", ""});
+        quiet->advanceTo(1'000'000'000);
+        quiet->shutdown();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    testing::internal::CaptureStderr();
+    {
+        auto music = makeDeferredMidiDriver({AudioKind::Sdl, "", ""});
+        music->take(smf(0, kPpq, {kFormat0Track}));
+        music->start();
+        EXPECT_FALSE(music->canPlay());
+        music->shutdown();
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;  // one line says music is off
+    EXPECT_NE(err.find("music is off"), std::string::npos) << err;
+    ::unsetenv("SDL_AUDIODRIVER");
+
+    auto wav = makeDeferredMidiDriver({AudioKind::Wav, wavPath_, ""});
+    wav->advanceTo(500'000'000);
+    EXPECT_FALSE(std::filesystem::exists(wavPath_));
+    wav->prepare();
+    EXPECT_TRUE(std::filesystem::exists(wavPath_));
+    wav->shutdown();
+}
+
+TEST_F(MidiOutput, MusicCanPlayOnlyWithASoundfontAndAnOutput) {
+    const bool soundfont = !findSoundfont("").empty();
+    EXPECT_FALSE(musicCanPlay({AudioKind::None, "", ""}));
+    EXPECT_EQ(musicCanPlay({AudioKind::Wav, wavPath_, ""}), soundfont);
+    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(musicCanPlay({AudioKind::Sdl, "", ""}));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ::unsetenv("SDL_AUDIODRIVER");
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ std::vector<std::string> filesUnder(const fs::path& root) {
 struct CommandRun {
     int status = -1;
     std::string err;
+    std::string out;
 };
 
 class Installed : public testing::Test {
@@ -94,12 +95,13 @@ protected:
             "cd '" + start.str() + "' && env -i PATH=/usr/bin:/bin HOME='" + home.str() +
             "' TAVRO_VIDEO=headless TAVRO_CLOCK=virtual TAVRO_AUDIO=none TAVRO_INPUT='" +
             start.file("script.txt") + "' " + env + " '" +
-            (prefix.path() / "games" / command).string() + "' > /dev/null 2> '" +
-            errFile.file("stderr.txt") + "'";
+            (prefix.path() / "games" / command).string() + "' > '" + errFile.file("stdout.txt") +
+            "' 2> '" + errFile.file("stderr.txt") + "'";
         CommandRun result;
         const int raw = std::system(line.c_str());
         result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         result.err = errFile.read("stderr.txt");
+        result.out = errFile.read("stdout.txt");
         return result;
     }
 
@@ -116,6 +118,8 @@ const char* const toTheMenu =
 TEST_F(Installed, FirstRunWritesTheUsersConfigurationAndReachesTheMenu) {
     const CommandRun first = run("tavro", toTheMenu);
     EXPECT_EQ(first.status, 3) << first.err;  // waiting at the menu when the script ran out
+    // The intro's player was found in the programs' folder (it prints its banner).
+    EXPECT_NE(first.out.find("Reelvue v1.01"), std::string::npos) << first.out;
     platform::Picture menu;
     EXPECT_TRUE(platform::readPng(start.file("menu.png"), menu));
     EXPECT_NE(start.read("startup.txt").find("  Directory:    " + data().string() + "/"),

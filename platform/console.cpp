@@ -77,7 +77,8 @@ void Console::clearToLineEnd() {
     Video& video = pc_.video();
     for (int column = column_; column < columns(); ++column) {
         if (video.mode() == 0x13) {
-            video.drawGlyph8(column * 8, row_ * 8, ' ', static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_));
+            video.drawGlyph8(column * 8, row_ * 8, ' ', static_cast<std::uint8_t>(fg_),
+                             static_cast<std::uint8_t>(bg_));
         } else if (video.mode() != 0x12) {
             const int attribute = ((bg_ & 7) << 4) | (fg_ & 15);
             video.cell(row_, column) = static_cast<std::uint16_t>(' ' | (attribute << 8));

@@ -25,7 +25,8 @@ int integer(const char* name, int fallback, int lo, int hi) {
     char* end = nullptr;
     const long value = std::strtol(text.c_str(), &end, 10);
     if (*end != '\0' || value < lo || value > hi) {
-        const std::string range = "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
+        const std::string range =
+            "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
         unknown(name, text, range.c_str());
         return fallback;
     }
@@ -69,7 +70,8 @@ PcOptions optionsFrom(const std::string& program, VideoKind defaultVideo,
 
     options.settings = readSettings(settingsPath);
     options.scale = integer("TAVRO_SCALE", options.settings.scale, 0, maxScale);
-    options.fullscreen = integer("TAVRO_FULLSCREEN", options.settings.fullscreen ? 1 : 0, 0, 1) == 1;
+    options.fullscreen =
+        integer("TAVRO_FULLSCREEN", options.settings.fullscreen ? 1 : 0, 0, 1) == 1;
     options.audio.volume = integer("TAVRO_VOLUME", options.settings.volume, 0, 100);
     options.placement = variable("TAVRO_WINDOW");
     // A child's window takes its parent's place: its size is not the player's choice.

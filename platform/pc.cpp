@@ -191,7 +191,9 @@ void Pc::rememberSettings(const HostSettings& settings) {
     if (options_.settingsPath.empty() || settings == options_.settings) return;
     // The player's first start of an installed copy may come before the game made the folder.
     const auto slash = options_.settingsPath.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !makeUserFolder(options_.settingsPath.substr(0, slash))) return;
+    if (slash != std::string::npos && slash > 0 &&
+        !makeUserFolder(options_.settingsPath.substr(0, slash)))
+        return;
     if (writeSettings(options_.settingsPath, settings)) options_.settings = settings;
 }
 
@@ -281,8 +283,10 @@ void Pc::userScreenshot() {
         std::snprintf(file, sizeof file, "%s-%04d.png", options_.program.c_str(), n);
         const fs::path path = folder / file;
         if (fs::exists(path, ec)) continue;
-        if (writePng(path.string(), render(false))) warn("screenshot saved to " + path.string());
-        else warn("cannot save a screenshot in " + folder.string());
+        if (writePng(path.string(), render(false)))
+            warn("screenshot saved to " + path.string());
+        else
+            warn("cannot save a screenshot in " + folder.string());
         return;
     }
 }

@@ -52,7 +52,8 @@ struct PcOptions {
 // Options from the host settings in `settingsPath` ("" for none) and the TAVRO_ environment
 // variables, which override them; `defaultVideo` applies when TAVRO_VIDEO is not set.
 // Unknown values are reported on stderr and the default is used.
-PcOptions optionsFrom(const std::string& program, VideoKind defaultVideo, const std::string& settingsPath);
+PcOptions optionsFrom(const std::string& program, VideoKind defaultVideo,
+                      const std::string& settingsPath);
 // optionsFrom() with the running program's settings file (platform/host.h).
 PcOptions optionsFromEnvironment(const std::string& program, VideoKind defaultVideo);
 

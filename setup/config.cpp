@@ -9,7 +9,8 @@ namespace setup {
 Config defaultConfig(const std::string& dataFolder, bool sound) {
     Config config;
     config.sound = sound ? "y" : "n";
-    config.directory = dataFolder.empty() || dataFolder.back() == '/' ? dataFolder : dataFolder + "/";
+    config.directory =
+        dataFolder.empty() || dataFolder.back() == '/' ? dataFolder : dataFolder + "/";
     config.delay = 5;
     return config;
 }

@@ -101,10 +101,14 @@ void runDialogue(platform::Pc& pc, const std::string& configFolder) {
         }
     }
     con.print("done." + std::string(52, ' '));
-    con.printLine();
-    con.printLine();
-    con.printLine();
-    con.printLine("Type \"Tavro\" to start.");
+    // The rows down to the last line are cleared on the way, so no failure message of an
+    // earlier, longer attempt stays below the summary.
+    for (int line = 0; line < 3; ++line) {
+        con.clearToLineEnd();
+        con.newLine();
+    }
+    summaryRow(con, "Type \"Tavro\" to start.");
+    con.newLine();
 }
 
 }  // namespace setup

@@ -44,7 +44,9 @@ std::string screenText(platform::Pc& pc) {
 
 int main(int argc, char** argv) {
     platform::setProgramName(argc > 0 ? argv[0] : "setup");
-    if (auto status = platform::answerArguments(std::vector<std::string>(argv + std::min(argc, 1), argv + argc), platform::noArguments, help))
+    if (auto status = platform::answerArguments(
+            std::vector<std::string>(argv + std::min(argc, 1), argv + argc), platform::noArguments,
+            help))
         return *status;
     const platform::HostFolders folders = platform::hostFolders();
     if (folders.installed && !platform::makeUserFolder(folders.userFolder)) return 1;

@@ -62,8 +62,12 @@ int defaultScale(int desktopW, int desktopH) {
     return std::max(1, std::min(byWidth, byHeight));
 }
 
-int largestScale(int desktopW, int desktopH) { return std::max(1, std::min(desktopW / 320, desktopH / 240)); }
+int largestScale(int desktopW, int desktopH) {
+    return std::max(1, std::min(desktopW / 320, desktopH / 240));
+}
 
-int scaleOfWindow(int w, int h) { return std::max(1, std::min(w / 320, h / 240)); }
+int scaleOfWindow(int w, int h) {
+    return std::max(1, std::min(w / 320, h / 240));
+}
 
 }  // namespace platform::sdl

@@ -97,10 +97,13 @@ TEST(Dos, BlasterIsTheSoundCardsUnlessTheUserSetOne) {
         const char* user;  // nullptr: not set
         const char* seen;
     };
-    for (const Case& c : {Case{nullptr, "A220 I5 D1 H5 T6"}, Case{"A240 I7 D3", "A240 I7 D3"}, Case{"", ""}}) {
+    for (const Case& c :
+         {Case{nullptr, "A220 I5 D1 H5 T6"}, Case{"A240 I7 D3", "A240 I7 D3"}, Case{"", ""}}) {
         SCOPED_TRACE(c.user ? c.user : "(unset)");
-        if (c.user) ::setenv("BLASTER", c.user, 1);
-        else ::unsetenv("BLASTER");
+        if (c.user)
+            ::setenv("BLASTER", c.user, 1);
+        else
+            ::unsetenv("BLASTER");
         for (AudioKind kind : {AudioKind::None, AudioKind::Sdl}) {
             PcOptions options = headlessOptions();
             options.audio = {kind, "", "/nonexistent/soundfont.sf2"};

@@ -192,7 +192,8 @@ TEST_F(Installed, TheSoundCardIsThereWithoutAnAudioOutputUnlessTheUserEmptiedBla
 
     // With sound "n" the audio device is never opened, so nothing is said about it.
     home.write(".config/tavro/tavro.cfg", defaultConfig("n"));
-    const CommandRun quiet = run("tavro", toTheMenu, "TAVRO_AUDIO=sdl SDL_AUDIODRIVER=no-such-driver");
+    const CommandRun quiet =
+        run("tavro", toTheMenu, "TAVRO_AUDIO=sdl SDL_AUDIODRIVER=no-such-driver");
     EXPECT_EQ(quiet.status, 3);
     EXPECT_EQ(quiet.err, "input script exhausted\n");
     home.write(".config/tavro/tavro.cfg", defaultConfig("y"));

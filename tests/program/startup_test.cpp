@@ -116,8 +116,10 @@ TEST(StartUp, TheUsersBlasterWinsOverThePcsSoundCard) {
                           Case{"", "    No BLASTER Environment Variable Set!"},
                           Case{"A220 D9", "    Bad DMA Channel specified!"}}) {
         SCOPED_TRACE(c.user ? c.user : "(unset)");
-        if (c.user) ::setenv("BLASTER", c.user, 1);
-        else ::unsetenv("BLASTER");
+        if (c.user)
+            ::setenv("BLASTER", c.user, 1);
+        else
+            ::unsetenv("BLASTER");
         GameFolder folder("y");
         const StartUpRun run = startUp(folder);  // a PC without music
         EXPECT_EQ(run.lines[8], c.message);

@@ -78,8 +78,10 @@ TEST(ConfigFile, TheFirstRunsDefault) {
         const char* text;
     };
     const Case cases[] = {
-        {"/usr/share/games/tavro", true, "\"Zorvan\"\r\n\"y\"\r\n\"/usr/share/games/tavro/\"\r\n5\r\n"},
-        {"/opt/x/share/games/tavro/", false, "\"Zorvan\"\r\n\"n\"\r\n\"/opt/x/share/games/tavro/\"\r\n5\r\n"},
+        {"/usr/share/games/tavro", true,
+         "\"Zorvan\"\r\n\"y\"\r\n\"/usr/share/games/tavro/\"\r\n5\r\n"},
+        {"/opt/x/share/games/tavro/", false,
+         "\"Zorvan\"\r\n\"n\"\r\n\"/opt/x/share/games/tavro/\"\r\n5\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.data);

@@ -108,6 +108,9 @@ TEST_F(SetupDialogue, TheSummaryShowsOnlyTheFolderWritten) {
         EXPECT_EQ(textRow(pc, 8), "Directory: " + folder.str() + "/game/");
         EXPECT_EQ(textRow(pc, 9), "Delay:     5");
         EXPECT_EQ(textRow(pc, 10), "Writing...done.");
+        EXPECT_EQ(textRow(pc, 11), "");  // the longer attempt's "Writing..." row is gone
+        EXPECT_EQ(textRow(pc, 12), "");
+        EXPECT_EQ(textRow(pc, 13), "Type \"Tavro\" to start.");
     }
 }
 

@@ -1,14 +1,29 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, when any is missing (through sudo when not root).
+# Installs the Debian packages a task needs, when any is missing (through sudo when not root).
+#   scripts/deps.sh [play|test|package]
+# play (the default): building the programs and the data, and playing with music;
+# test: that and the test tools (./test); package: that and what `cpack -G DEB` and lintian use.
 set -euo pipefail
 
-packages=(
-  build-essential cmake pkg-config clang
+play=(
+  build-essential cmake pkg-config
   libsdl2-dev libfluidsynth-dev libpng-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
   fluid-soundfont-gm timgm6mb-soundfont
-  xvfb xauth
 )
+test=(
+  clang
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  xvfb xauth
+  desktop-file-utils appstream groff-base
+)
+package=(dpkg-dev fakeroot file lintian)
+
+case "${1:-play}" in
+  play) packages=("${play[@]}") ;;
+  test) packages=("${play[@]}" "${test[@]}") ;;
+  package) packages=("${play[@]}" "${package[@]}") ;;
+  *) echo "usage: $0 [play|test|package]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

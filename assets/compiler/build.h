@@ -27,6 +27,7 @@ struct Folders {
     std::filesystem::path sources;  // assets/src
     std::filesystem::path game;     // the game folder
     std::filesystem::path sheets;   // where the contact sheets go
+    std::filesystem::path icons = {};  // the icon theme's sizes (NxN/apps/); none when empty
 };
 
 // The folders of the game's data tree, made even when nothing goes into them (wav/).

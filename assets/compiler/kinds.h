@@ -30,6 +30,7 @@ void compileTiles(Build& build);     // tiles/*.txt    -> map/*.map (tile graphi
 void compilePortraits(Build& build); // portraits/*.txt -> pics/*.pic (portrait frames)
 void compilePictures(Build& build);  // pictures/*.cpp (code) -> pics/*.pic, data/check.dat
 void compileTexts(Build& build);     // text/*         -> data/*
+void compileIcons(Build& build);     // no sources: icon.png and the icon theme's sizes from zoam's art
 void compilePreviews(Build& build);  // no sources: mock-ups of the screens from what was compiled
 
 }  // namespace assets

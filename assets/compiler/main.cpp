@@ -1,6 +1,6 @@
 // tavro-assets: compiles the sources in assets/src into the game's data tree.
 //
-//   tavro-assets --sources DIR --game DIR --sheets DIR [--stamp FILE]
+//   tavro-assets --sources DIR --game DIR --sheets DIR [--icons DIR] [--stamp FILE]
 //
 // Problems are reported as "file:line: reason" on standard error; a source with a problem
 // writes nothing, the rest is still compiled, and the exit status is 1. The stamp file is
@@ -15,7 +15,7 @@
 namespace {
 
 int usage() {
-    std::cerr << "usage: tavro-assets --sources DIR --game DIR --sheets DIR [--stamp FILE]\n";
+    std::cerr << "usage: tavro-assets --sources DIR --game DIR --sheets DIR [--icons DIR] [--stamp FILE]\n";
     return 2;
 }
 
@@ -34,6 +34,8 @@ int main(int argc, char** argv) {
             folders.game = value;
         else if (option == "--sheets")
             folders.sheets = value;
+        else if (option == "--icons")
+            folders.icons = value;
         else if (option == "--stamp")
             stamp = value;
         else

@@ -10,6 +10,7 @@
 
 #include "platform/backend.h"
 #include "platform/host.h"
+#include "platform/png.h"
 #include "platform/sdl/key_translator.h"
 #include "platform/sdl/window_layout.h"
 
@@ -54,6 +55,20 @@ bool startVideo() {
         if (!displayNamed || attempt == 3) return false;
         SDL_Delay(50 << attempt);
     }
+}
+
+// The game's icon (icon.png in the data tree): beside the program in a game folder, in the
+// data folder when the program is installed. A missing icon leaves the window manager's default.
+void setWindowIcon(SDL_Window* window) {
+    const HostFolders folders = hostFolders();
+    const std::string tree = folders.installed ? folders.dataFolder : folders.programFolder;
+    Picture icon;
+    if (!readPng(tree + "/icon.png", icon)) return;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        icon.rgb.data(), icon.width, icon.height, 24, icon.width * 3, SDL_PIXELFORMAT_RGB24);
+    if (!surface) return;
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
 }
 
 class WindowBackend final : public Backend {
@@ -130,6 +145,7 @@ WindowBackend::WindowBackend(const BackendOptions& options) : title_(options.tit
                                start.rect.h, flags);
     if (!window_) fail("cannot create the window");
     SDL_SetWindowMinimumSize(window_, minimumWidth, minimumHeight);
+    setWindowIcon(window_);
     if (!options.placement.empty() && !start.fullscreen) {
         // A window manager may have put the frame, not the inside, at the requested place;
         // moving it once more corrects for the frame, so the window covers its parent's.

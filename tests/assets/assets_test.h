@@ -57,7 +57,7 @@ struct CompiledTree {
     ScratchFolder folder;
     std::ostringstream errors;
     assets::Build build{{fs::path(TAVRO_SOURCE_DIR) / "assets" / "src", folder.path() / "game",
-                         folder.path() / "sheets"},
+                         folder.path() / "sheets", folder.path() / "icons"},
                         errors};
     int errorCount = assets::compileAll(build);
     fs::path game() const { return folder.path() / "game"; }

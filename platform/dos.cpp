@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <sstream>
+#include <string>
 
 #include "platform/cost.h"
 #include "platform/errors.h"

@@ -159,7 +159,7 @@ TEST_F(StagedInstall, DesktopEntryMetainfoAndManPagesValidate) {
 }
 
 TEST_F(StagedInstall, EveryPublicCommandAnswersHelpAndVersion) {
-    for (const char* command : {"games/tavro", "games/tavro-setup", "games/tavro-play"})
+    for (const char* command : {"games/tavro", "games/tavro-setup", "games/tavro-play", "bin/flic"})
         for (const char* option : {"--help", "--version"}) {
             const Command answer =
                 run(*scratch_, "env TAVRO_VIDEO=headless TAVRO_CLOCK=virtual TAVRO_AUDIO=none '" +
@@ -178,7 +178,7 @@ TEST_F(StagedInstall, EveryPublicCommandAnswersHelpAndVersion) {
 // rewrites that file.
 TEST_F(StagedInstall, RunsFromAnyFolderWithTheUsersConfiguration) {
     ScratchFolder home, elsewhere;
-    elsewhere.write("script.txt", "2500 key Space\n25000 key Space\n44000 shot menu\n+100 quit\n");
+    elsewhere.write("script.txt", "2500 key Space\n25000 key Space\n54000 shot menu\n+100 quit\n");
     const Snapshot before = snapshot(stageRoot());
     const std::string user =
         "cd '" + elsewhere.str() + "' && env -u XDG_CONFIG_HOME -u BLASTER HOME='" + home.str() +

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/command_line.h"
+#include "platform/host.h"
 #include "platform/indexed_png.h"
 #include "player/flic/flic.h"
 #include "tools/flic/colours.h"
@@ -19,6 +21,7 @@ namespace {
 
 constexpr const char* usageText =
     "usage: flic info FILE\n"
+    "       flic --help | --version\n"
     "       flic frames FILE DIR\n"
     "       flic make OUT.fli|OUT.flc [--speed N] PNG...\n"
     "  info    the header fields and the chunk types of every frame of one pass\n"
@@ -308,6 +311,10 @@ int run(const std::vector<std::string>& args) {
         std::fputs(usageText, stdout);
         return 0;
     }
+    if (command == "--version") {
+        std::printf("%s\n", platform::versionLine().c_str());
+        return 0;
+    }
     throw Usage{command == "info" || command == "frames" ? "wrong number of arguments"
                                                          : "unknown command: " + command};
 }
@@ -315,6 +322,7 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::setProgramName(argc > 0 ? argv[0] : "flic");
     try {
         return run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const Usage& usage) {

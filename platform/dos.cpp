@@ -482,8 +482,10 @@ void Dos::writeWholeFile(std::string_view path, std::string_view content) {
         if (::realpath(target.c_str(), real)) target = real;
     }
     const std::string folder = parentOf(target);
-    // A read-only file stays as it is, as DOS refused to open it for writing.
-    if (exists && ::access(target.c_str(), W_OK) != 0) raise(err::PathFileAccessError);
+    // A read-only file stays as it is, as DOS refused to open it for writing. A file that
+    // nobody may write is the read-only attribute's equivalent, which held for every user.
+    if (exists && (::access(target.c_str(), W_OK) != 0 || (old.st_mode & 0222) == 0))
+        raise(err::PathFileAccessError);
     int error = EACCES;
     if (::access(folder.c_str(), W_OK | X_OK) == 0) {
         error = replaceThroughTemporary(target + ".new", target, content, exists ? &old : nullptr);

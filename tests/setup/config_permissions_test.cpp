@@ -156,3 +156,16 @@ TEST(ConfigPermissions, ALinkedConfigurationStaysALink) {
     EXPECT_FALSE(std::filesystem::exists(folder.file("dotfiles/tavro.cfg.new")));
     EXPECT_FALSE(std::filesystem::exists(folder.file("game/tavro.cfg.new")));
 }
+
+// Whoever runs it, root included: a tavro.cfg that nobody may write is read-only.
+TEST(ConfigPermissions, AFileNobodyMayWriteIsReadOnlyForEveryUser) {
+    ScratchFolder folder;
+    folder.write("tavro.cfg", oldText);
+    ASSERT_EQ(::chmod(folder.file("tavro.cfg").c_str(), 0444), 0);
+    platform::Pc pc(headlessOptions());
+    pc.dos().chdir(folder.str());
+    EXPECT_EQ(errorOf([&] { setup::writeConfig(pc.dos(), newConfig()); }), 75);
+    EXPECT_EQ(folder.read("tavro.cfg"), oldText);
+    EXPECT_EQ(modeOf(folder.file("tavro.cfg")), 0444u);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("tavro.cfg.new")));
+}

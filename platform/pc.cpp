@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "platform/font8x8.h"
 #include "platform/input_script.h"
@@ -112,6 +113,15 @@ void Pc::service() {
         inService_ = false;
         scriptExhausted();
     }
+}
+
+std::int64_t Pc::nextDueNs() const {
+    constexpr std::int64_t never = std::numeric_limits<std::int64_t>::max();
+    if (!script_) return never;
+    if (!script_->done()) return script_->peek().timeNs;
+    // The grace time ends at the first entry after lastScriptNs_ + scriptGraceNs.
+    if (clock_.kind() == ClockKind::Virtual && !interactive()) return lastScriptNs_ + scriptGraceNs + 1;
+    return never;
 }
 
 // Everything the picture depends on: the mode, video memory or text cells, the colour table,

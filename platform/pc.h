@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,12 @@ public:
     void waitUntil(std::int64_t machineNs);
     // Charges the cost of an operation.
     void charge(std::int64_t ns);
+    // Charges `count` operations of `ns` each as that many charge calls would, entering the PC
+    // only when something falls due between them.
+    void chargeRepeated(std::int64_t count, std::int64_t ns);
+    // How many of `most` operations of `ns` each can be charged in one step from now before
+    // the PC has something due (0: the next one must be charged alone).
+    std::int64_t quietCharges(std::int64_t ns, std::int64_t most) const;
     ClockKind kind() const { return kind_; }
 
 private:
@@ -130,6 +137,11 @@ public:
     void setWriteIndex(std::uint8_t index);  // OUT 3C8h
     void writeData(std::uint8_t level);      // OUT 3C9h; the low 6 bits are kept
     std::uint8_t readData();                 // IN 3C9h
+    // Levels through 3C9h in turn, as that many writeData or readData calls: the same cost and
+    // the same result, with the PC entered once for a run of them rather than at each (and
+    // still at every moment something falls due in between, such as an input-script line).
+    void writeLevels(std::span<const std::uint8_t> levels);
+    void readLevels(std::span<std::uint8_t> levels);
     // The whole table, three levels per entry, for rendering (no port cost).
     const std::array<std::uint8_t, 768>& levels() const { return levels_; }
     void loadDefault(int mode);  // the BIOS palette of a mode
@@ -274,6 +286,9 @@ private:
     std::vector<std::uint8_t> shownState_;
     std::vector<std::uint8_t> currentState_;
     void captureScreenState(std::vector<std::uint8_t>& state) const;
+    // The machine time at which service() next has something to do that depends on machine
+    // time (an input-script line, the end of the grace time after the script's last line).
+    std::int64_t nextDueNs() const;
     std::int64_t lastEventsNs_ = -1'000'000'000;
     std::int64_t lastScriptNs_ = 0;
     std::string shotsDir_;

@@ -1,5 +1,8 @@
 #include "platform/pc.h"
 
+#include <time.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,7 +17,15 @@ namespace platform {
 
 namespace {
 
-constexpr std::int64_t refreshNs = 1'000'000'000 / 70;
+// The VGA's refresh in mode 13h and text modes: the picture is shown at most this often when
+// the display does not say its own rate.
+constexpr std::int64_t vgaRefreshNs = 1'000'000'000 / 70;
+// A renderer that takes long to show a picture (software rasterising into a large window) is
+// given at most one part in presentShare of the host's time and of a processor: after a
+// present that took T (the longer of the time passed and the processor time the process
+// spent, its renderer's threads included), the next waits (presentShare - 1) x T. A display
+// driven by a graphics card is not slowed by this; its refresh comes first.
+constexpr std::int64_t presentShare = 6;
 // After the input script's last line, a program that keeps polling (rather than waiting for a
 // key) in virtual time is stopped once this much machine time has passed, so a test never hangs.
 constexpr std::int64_t scriptGraceNs = 600LL * 1'000'000'000;
@@ -32,6 +43,12 @@ std::unique_ptr<Backend> makeBackend(const PcOptions& options) {
         case VideoKind::Headless: break;
     }
     return makeHeadlessBackend();
+}
+
+std::int64_t processCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
 std::int64_t hostNowNs() {
@@ -70,6 +87,12 @@ Pc::~Pc() {
     std::fflush(stdout);
 }
 
+void Pc::useBackend(std::unique_ptr<Backend> backend) {
+    backend_ = std::move(backend);
+    shownState_.clear();
+    presentNow();
+}
+
 void Pc::useVideo(VideoKind kind) {
     if (kind == options_.video && backend_) return;
     options_.video = kind;
@@ -95,7 +118,8 @@ void Pc::service() {
             lastEventsNs_ = host;
             backend_->pollEvents(*this);
         }
-        if (host - lastPresentNs_ >= refreshNs) presentNow(false);
+        if (host >= nextPresentHostNs_ && clock_.nowNs() >= nextPresentMachineNs_)
+            presentNow(false);
     }
     runDueScript();
     feedPendingKeys();
@@ -120,7 +144,8 @@ std::int64_t Pc::nextDueNs() const {
     if (!script_) return never;
     if (!script_->done()) return script_->peek().timeNs;
     // The grace time ends at the first entry after lastScriptNs_ + scriptGraceNs.
-    if (clock_.kind() == ClockKind::Virtual && !interactive()) return lastScriptNs_ + scriptGraceNs + 1;
+    if (clock_.kind() == ClockKind::Virtual && !interactive())
+        return lastScriptNs_ + scriptGraceNs + 1;
     return never;
 }
 
@@ -143,16 +168,24 @@ void Pc::captureScreenState(std::vector<std::uint8_t>& state) const {
     state.insert(state.end(), dac_.levels().begin(), dac_.levels().end());
 }
 
+// A picture is shown at most once per display refresh of machine time (which is the host's
+// time on the real clock), and only when it differs from what was shown last.
 void Pc::presentNow(bool force) {
-    if (!backend_) return;
-    lastPresentNs_ = hostNowNs();
-    if (!backend_->interactive()) return;
+    if (!backend_ || !backend_->interactive()) return;
+    const std::int64_t refresh = backend_->refreshNs() > 0 ? backend_->refreshNs() : vgaRefreshNs;
+    nextPresentMachineNs_ = clock_.nowNs() + refresh;
     captureScreenState(currentState_);
     if (!force && currentState_ == shownState_) return;
     shownState_.swap(currentState_);
-    backend_->present(render(true), textScreen());
-    // A present may wait for the display's refresh; the next one is due a period after it.
-    lastPresentNs_ = hostNowNs();
+    const Picture picture = render(true);
+    const std::int64_t start = hostNowNs();
+    const std::int64_t startCpu = processCpuNs();
+    backend_->present(picture, textScreen());
+    ++presents_;
+    // On the virtual clock presents follow machine time alone, so a run shows the same.
+    const std::int64_t end = hostNowNs();
+    const std::int64_t took = std::max(end - start, processCpuNs() - startCpu);
+    if (clock_.kind() == ClockKind::Real) nextPresentHostNs_ = end + (presentShare - 1) * took;
 }
 
 void Pc::runDueScript() {

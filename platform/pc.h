@@ -253,6 +253,10 @@ public:
     // Moves the screen to another backend (a program that prints only text to standard output
     // first can open its window just before it needs one).
     void useVideo(VideoKind kind);
+    // Puts the screen on a backend made elsewhere (tests watch what the PC hands it).
+    void useBackend(std::unique_ptr<Backend> backend);
+    // How many pictures were handed to the backend.
+    std::int64_t presents() const { return presents_; }
     bool interactive() const;
 
 private:
@@ -281,7 +285,11 @@ private:
     std::function<void()> closeHandler_;
     bool closePending_ = false;
     bool inService_ = false;
-    std::int64_t lastPresentNs_ = -1'000'000'000;
+    // When the next present may be: a refresh after the last in machine time, and in host
+    // time once a slow renderer has had its share. And how many there were.
+    std::int64_t nextPresentHostNs_ = 0;
+    std::int64_t nextPresentMachineNs_ = 0;
+    std::int64_t presents_ = 0;
     // What the last present showed, so an unchanged screen is not shown again.
     std::vector<std::uint8_t> shownState_;
     std::vector<std::uint8_t> currentState_;

@@ -43,8 +43,8 @@ std::uint8_t Dac::readData() {
 
 void Dac::writeLevels(std::span<const std::uint8_t> levels) {
     while (!levels.empty()) {
-        const auto quiet = static_cast<std::size_t>(pc_.clock().quietCharges(
-            cost::dacPortNs, static_cast<std::int64_t>(levels.size())));
+        const auto quiet = static_cast<std::size_t>(
+            pc_.clock().quietCharges(cost::dacPortNs, static_cast<std::int64_t>(levels.size())));
         if (quiet == 0) {
             writeData(levels.front());
             levels = levels.subspan(1);
@@ -64,8 +64,8 @@ void Dac::writeLevels(std::span<const std::uint8_t> levels) {
 
 void Dac::readLevels(std::span<std::uint8_t> levels) {
     while (!levels.empty()) {
-        const auto quiet = static_cast<std::size_t>(pc_.clock().quietCharges(
-            cost::dacPortNs, static_cast<std::int64_t>(levels.size())));
+        const auto quiet = static_cast<std::size_t>(
+            pc_.clock().quietCharges(cost::dacPortNs, static_cast<std::int64_t>(levels.size())));
         if (quiet == 0) {
             levels.front() = readData();
             levels = levels.subspan(1);

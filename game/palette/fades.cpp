@@ -48,7 +48,8 @@ void writeRange(platform::Dac& dac, std::int16_t start, std::int16_t end,
         rgb[1] = static_cast<std::uint8_t>(entry.GREEN);
         rgb[2] = static_cast<std::uint8_t>(entry.BLUE);
     }
-    dac.writeLevels(std::span<const std::uint8_t>(levels.data(), static_cast<std::size_t>(end - start + 1) * 3));
+    dac.writeLevels(std::span<const std::uint8_t>(levels.data(),
+                                                  static_cast<std::size_t>(end - start + 1) * 3));
 }
 
 // Applies `move(current, target)` to each moving level of the range, red, green, blue.

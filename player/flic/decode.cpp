@@ -96,6 +96,7 @@ struct Blocks {
     std::uint8_t* pixels;
     const std::uint8_t* before;
     std::size_t high = 0;
+    std::size_t limit = pictureSize - blockSlack;  // the last start of a block-wise run
 };
 
 // Puts n bytes (n <= 254) at `to`: the literal bytes at `from`, or the repeating pattern; the
@@ -103,7 +104,8 @@ struct Blocks {
 inline void putRun(std::uint8_t* to, const std::uint8_t* from, std::size_t n, bool repeat,
                    Block pattern, const std::uint8_t* after) {
     const Block kept = load(after);
-    const Block literal = Block{} + static_cast<std::uint8_t>(static_cast<std::uint8_t>(repeat) - 1);
+    const Block literal =
+        Block{} + static_cast<std::uint8_t>(static_cast<std::uint8_t>(repeat) - 1);
     for (std::size_t i = 0;; i += 16) {
         store(to + i, (load(from + i) & literal) | (pattern & ~literal));
         if (i + 16 >= n) break;
@@ -134,7 +136,7 @@ unsigned blockPackets(Input& in, Blocks& blocks, std::size_t& atRef, unsigned pa
     unsigned p = 0;
     for (; p < packets && at <= last; ++p) {
         const std::size_t start = Skip ? to + at[0] : to;
-        if (start > pictureSize - blockSlack || start < blocks.high) break;
+        if (start > blocks.limit || start < blocks.high) break;
         const int n = static_cast<std::int8_t>(at[header - 1]);
         const bool repeat = RepeatWhenPositive ? n >= 0 : n < 0;
         const std::size_t count = static_cast<std::size_t>(n < 0 ? -n : n);
@@ -152,13 +154,17 @@ unsigned blockPackets(Input& in, Blocks& blocks, std::size_t& atRef, unsigned pa
     return p;
 }
 
-// A chunk of many packets reads back from a copy of the picture; a small one from the picture.
-Blocks blocksFor(const Input& in, const Output& out) {
-    constexpr std::size_t manyPackets = 8192;
-    if (in.left() < manyPackets) return {out.pixels, out.pixels};
+// A chunk reads back from a copy of the part of the picture it covers (bytes `from` to `to`),
+// unless it is too small for the copy to pay.
+Blocks blocksFor(const Input& in, const Output& out, std::size_t from = 0,
+                 std::size_t to = pictureSize) {
+    constexpr std::size_t fewPackets = 512;
+    to = std::min(to, pictureSize);
+    if (in.left() < fewPackets || from >= to || to - from < blockSlack)
+        return {out.pixels, out.pixels};
     thread_local std::vector<std::uint8_t> copy(pictureSize);
-    std::memcpy(copy.data(), out.pixels, pictureSize);
-    return {out.pixels, copy.data()};
+    std::memcpy(copy.data() + from, out.pixels + from, to - from);
+    return {out.pixels, copy.data(), 0, to - blockSlack};
 }
 
 // Copies up to n bytes of the input: a copy cut short by the data or by the picture fails.
@@ -184,7 +190,8 @@ bool decodeColours(Input in, ColourSink& sink, int shift) {
         // the data delivers what is there.
         std::array<std::uint8_t, 768> levels;
         const std::size_t n = std::min<std::size_t>(count * 3, in.left());
-        for (std::size_t i = 0; i < n; ++i) levels[i] = static_cast<std::uint8_t>(in.at[i] >> shift);
+        for (std::size_t i = 0; i < n; ++i)
+            levels[i] = static_cast<std::uint8_t>(in.at[i] >> shift);
         in.at += n;
         sink.writeLevels(std::span<const std::uint8_t>(levels.data(), n));
         if (n < count * 3) return false;
@@ -200,8 +207,8 @@ bool decodeByteRun(Input in, const Output& out) {
         std::size_t at = line * lineBytes;
         if (!in.has(1)) return false;
         const unsigned packets = in.u8();
-        for (unsigned p = blockPackets<false, false, true>(in, blocks, at, packets);
-             p < packets; ++p) {
+        for (unsigned p = blockPackets<false, false, true>(in, blocks, at, packets); p < packets;
+             ++p) {
             if (!in.has(1)) return false;
             const int n = static_cast<std::int8_t>(in.u8());
             if (n >= 0) {
@@ -221,15 +228,15 @@ bool decodeByteRun(Input in, const Output& out) {
 // copies n bytes, n < 0 repeats a byte -n times.
 bool decodeDeltaFli(Input in, const Output& out) {
     if (!in.has(4)) return false;
-    Blocks blocks = blocksFor(in, out);
     std::size_t lineStart = in.u16() * lineBytes;
     const unsigned count = in.u16();
+    Blocks blocks = blocksFor(in, out, lineStart, lineStart + count * lineBytes + blockSlack);
     for (unsigned line = 0; line < count; ++line, lineStart += lineBytes) {
         if (!in.has(1)) return false;
         const unsigned packets = in.u8();
         std::size_t at = lineStart;
-        for (unsigned p = blockPackets<true, false, false>(in, blocks, at, packets);
-             p < packets; ++p) {
+        for (unsigned p = blockPackets<true, false, false>(in, blocks, at, packets); p < packets;
+             ++p) {
             if (!in.has(2)) return false;
             at += in.u8();
             const int n = static_cast<std::int8_t>(in.u8());
@@ -266,8 +273,8 @@ bool decodeDeltaFlc(Input in, const Output& out) {
             lineStart += static_cast<std::size_t>(-word) * lineBytes;
         }
         std::size_t at = lineStart;
-        for (int p = static_cast<int>(blockPackets<true, true, false>(
-                 in, blocks, at, static_cast<unsigned>(packets)));
+        for (int p = static_cast<int>(
+                 blockPackets<true, true, false>(in, blocks, at, static_cast<unsigned>(packets)));
              p < packets; ++p) {
             if (!in.has(2)) return false;
             at += in.u8();

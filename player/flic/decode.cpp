@@ -85,8 +85,8 @@ inline void store(std::uint8_t* to, Block b) {
 }
 
 // The room a block-wise run needs beyond where it starts, in the input and in the picture:
-// the longest run (254 bytes) rounded up to blocks, and the block put back after it.
-constexpr std::size_t blockSlack = 256 + 16;
+// the longest run (254 bytes) rounded up to blocks, and the two blocks put back after it.
+constexpr std::size_t blockSlack = 256 + 32;
 
 // The picture of a chunk put block-wise. Bytes past a run are put back from `before`, the
 // picture as the chunk found it: for a large chunk a copy, since reading back the bytes the
@@ -100,17 +100,21 @@ struct Blocks {
 };
 
 // Puts n bytes (n <= 254) at `to`: the literal bytes at `from`, or the repeating pattern; the
-// block after them comes from `after`.
+// blocks after them (as many as `First`) come from `after`. `First` blocks are put whatever the length (most
+// runs fit in them: one for pixels, two for pixel pairs), more only for the long runs.
+template <std::size_t First>
 inline void putRun(std::uint8_t* to, const std::uint8_t* from, std::size_t n, bool repeat,
                    Block pattern, const std::uint8_t* after) {
     const Block kept = load(after);
+    const Block keptToo = First > 1 ? load(after + 16) : Block{};
     const Block literal =
         Block{} + static_cast<std::uint8_t>(static_cast<std::uint8_t>(repeat) - 1);
-    for (std::size_t i = 0;; i += 16) {
+    for (std::size_t i = 0; i < First * 16; i += 16)
         store(to + i, (load(from + i) & literal) | (pattern & ~literal));
-        if (i + 16 >= n) break;
-    }
+    for (std::size_t i = First * 16; i < n; i += 16)
+        store(to + i, (load(from + i) & literal) | (pattern & ~literal));
     store(to + n, kept);
+    if (First > 1) store(to + n + 16, keptToo);
 }
 
 inline Block repeated(std::uint8_t value) {
@@ -142,7 +146,7 @@ unsigned blockPackets(Input& in, Blocks& blocks, std::size_t& atRef, unsigned pa
         const std::size_t count = static_cast<std::size_t>(n < 0 ? -n : n);
         const std::size_t bytes = Pairs ? 2 * count : count;
         const std::uint8_t* run = at + header;
-        putRun(blocks.pixels + start, run, bytes, repeat,
+        putRun<Pairs ? 2 : 1>(blocks.pixels + start, run, bytes, repeat,
                Pairs ? repeatedPair(run[0], run[1]) : repeated(run[0]),
                blocks.before + start + bytes);
         at = run + (repeat ? (Pairs ? 2 : 1) : bytes);

@@ -100,8 +100,8 @@ struct Blocks {
 };
 
 // Puts n bytes (n <= 254) at `to`: the literal bytes at `from`, or the repeating pattern; the
-// blocks after them (as many as `First`) come from `after`. `First` blocks are put whatever the length (most
-// runs fit in them: one for pixels, two for pixel pairs), more only for the long runs.
+// blocks after them (as many as `First`) come from `after`. `First` blocks are put whatever the
+// length (most runs fit in them: one for pixels, two for pixel pairs), more only for the long runs.
 template <std::size_t First>
 inline void putRun(std::uint8_t* to, const std::uint8_t* from, std::size_t n, bool repeat,
                    Block pattern, const std::uint8_t* after) {
@@ -147,8 +147,8 @@ unsigned blockPackets(Input& in, Blocks& blocks, std::size_t& atRef, unsigned pa
         const std::size_t bytes = Pairs ? 2 * count : count;
         const std::uint8_t* run = at + header;
         putRun<Pairs ? 2 : 1>(blocks.pixels + start, run, bytes, repeat,
-               Pairs ? repeatedPair(run[0], run[1]) : repeated(run[0]),
-               blocks.before + start + bytes);
+                              Pairs ? repeatedPair(run[0], run[1]) : repeated(run[0]),
+                              blocks.before + start + bytes);
         at = run + (repeat ? (Pairs ? 2 : 1) : bytes);
         to = start + bytes;
         blocks.high = to;

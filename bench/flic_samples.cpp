@@ -236,51 +236,57 @@ double nowUs() {
         .count();
 }
 
-int decode(const std::string& path, int passes) {
-    std::ifstream in(path, std::ios::binary);
-    const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Bytes buffer(flic::frameBufferSize + 1);
-    Bytes pixels(flic::pictureSize);
-    flic::Picture picture(pixels.data(), flic::pictureSize);
-    flic::PaletteSink colours;
-    long frames = 0;
-    const double start = nowUs();
-    for (int pass = 0; pass < passes; ++pass) {
+// A file in memory and what decoding it needs.
+struct Decoding {
+    explicit Decoding(const std::string& path) : path(path) {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // One pass from the start, `visit` after each frame; false when this is no FLI/FLC file.
+    template <class Visit>
+    bool pass(Visit visit) {
         flic::MemorySource source(bytes);
         const auto header = flic::readHeader(source);
         if (!header) {
             std::fprintf(stderr, "flic_samples: %s is no FLI/FLC file\n", path.c_str());
-            return 1;
+            return false;
         }
-        flic::walkPass(source, *header, buffer, &picture, &colours,
-                       [&](const flic::PassFrame&) { ++frames; });
+        flic::walkPass(source, *header, buffer, &picture, &colours, visit);
+        return true;
     }
+    std::string path;
+    Bytes bytes;
+    Bytes buffer = Bytes(flic::frameBufferSize + 1);
+    Bytes pixels = Bytes(flic::pictureSize);
+    flic::Picture picture{pixels.data(), flic::pictureSize};
+    flic::PaletteSink colours;
+};
+
+int decode(const std::string& path, int passes) {
+    Decoding file(path);
+    long frames = 0;
+    const double start = nowUs();
+    for (int pass = 0; pass < passes; ++pass)
+        if (!file.pass([&](const flic::PassFrame&) { ++frames; })) return 1;
     const double us = nowUs() - start;
     std::printf("%.2f\n", frames ? us / static_cast<double>(frames) : 0.0);
-    asm volatile("" : : "r"(pixels.data()) : "memory");  // the decoded picture counts
+    asm volatile("" : : "r"(file.pixels.data()) : "memory");  // the decoded picture counts
     return 0;
 }
 
 // One pass, every frame's picture and colour table folded into one number (FNV-1a): the same
 // number from two builds says they decode the file alike.
 int hash(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Bytes buffer(flic::frameBufferSize + 1);
-    Bytes pixels(flic::pictureSize);
-    flic::Picture picture(pixels.data(), flic::pictureSize);
-    flic::PaletteSink colours;
-    flic::MemorySource source(bytes);
-    const auto header = flic::readHeader(source);
-    if (!header) return 1;
+    Decoding file(path);
     std::uint64_t h = 14695981039346656037ULL;
     auto fold = [&](const std::uint8_t* p, std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ULL;
     };
-    flic::walkPass(source, *header, buffer, &picture, &colours, [&](const flic::PassFrame&) {
-        fold(pixels.data(), pixels.size());
-        fold(colours.levels.data(), colours.levels.size());
+    const bool ok = file.pass([&](const flic::PassFrame&) {
+        fold(file.pixels.data(), file.pixels.size());
+        fold(file.colours.levels.data(), file.colours.levels.size());
     });
+    if (!ok) return 1;
     std::printf("%016llx\n", static_cast<unsigned long long>(h));
     return 0;
 }

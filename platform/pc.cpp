@@ -25,7 +25,7 @@ constexpr std::int64_t vgaRefreshNs = 1'000'000'000 / 70;
 // present that took T (the longer of the time passed and the processor time the process
 // spent, its renderer's threads included), the next waits (presentShare - 1) x T. A display
 // driven by a graphics card is not slowed by this; its refresh comes first.
-constexpr std::int64_t presentShare = 6;
+constexpr std::int64_t presentShare = 8;
 // After the input script's last line, a program that keeps polling (rather than waiting for a
 // key) in virtual time is stopped once this much machine time has passed, so a test never hangs.
 constexpr std::int64_t scriptGraceNs = 600LL * 1'000'000'000;

@@ -137,22 +137,29 @@ unsigned blockPackets(Input& in, Blocks& blocks, std::size_t& atRef, unsigned pa
     const std::uint8_t* at = in.at;
     const std::uint8_t* const last = in.end - blockSlack - header;
     std::size_t to = atRef;
+    // Kept in locals: the stores into the picture could otherwise alias them, and reloading
+    // them would lengthen every packet.
+    std::uint8_t* const pixels = blocks.pixels;
+    const std::uint8_t* const before = blocks.before;
+    const std::size_t limit = blocks.limit;
+    std::size_t high = blocks.high;
     unsigned p = 0;
     for (; p < packets && at <= last; ++p) {
         const std::size_t start = Skip ? to + at[0] : to;
-        if (start > blocks.limit || start < blocks.high) break;
+        if (start > limit || start < high) break;
         const int n = static_cast<std::int8_t>(at[header - 1]);
         const bool repeat = RepeatWhenPositive ? n >= 0 : n < 0;
         const std::size_t count = static_cast<std::size_t>(n < 0 ? -n : n);
         const std::size_t bytes = Pairs ? 2 * count : count;
         const std::uint8_t* run = at + header;
-        putRun<Pairs ? 2 : 1>(blocks.pixels + start, run, bytes, repeat,
+        putRun<Pairs ? 2 : 1>(pixels + start, run, bytes, repeat,
                               Pairs ? repeatedPair(run[0], run[1]) : repeated(run[0]),
-                              blocks.before + start + bytes);
+                              before + start + bytes);
         at = run + (repeat ? (Pairs ? 2 : 1) : bytes);
         to = start + bytes;
-        blocks.high = to;
+        high = to;
     }
+    blocks.high = high;
     in.at = at;
     atRef = to;
     return p;

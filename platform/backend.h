@@ -66,6 +66,8 @@ public:
     virtual void waitEvents(int timeoutMs, EventSink& sink) = 0;
     // Whether the user can ever press a key here (false for the headless backend).
     virtual bool interactive() const = 0;
+    // The display's refresh period when a present waits for it (vsync), or 0 when unknown.
+    virtual std::int64_t refreshNs() const { return 0; }
     // Around a child program: give up the screen and keyboard, and take them back after.
     virtual void suspend() {}
     virtual void resume() {}

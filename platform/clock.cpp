@@ -63,6 +63,23 @@ void Clock::charge(std::int64_t ns) {
     else pc_.service();
 }
 
+std::int64_t Clock::quietCharges(std::int64_t ns, std::int64_t most) const {
+    if (ns <= 0) return most;
+    // Operation i lands at now + i * ns; the PC has nothing due while that is before `due`.
+    const std::int64_t due = pc_.nextDueNs();
+    const std::int64_t now = nowNs();
+    if (due <= now) return 0;
+    return std::min(most, (due - now - 1) / ns);
+}
+
+void Clock::chargeRepeated(std::int64_t count, std::int64_t ns) {
+    while (count > 0) {
+        const std::int64_t quiet = std::max<std::int64_t>(1, quietCharges(ns, count));
+        charge(quiet * ns);
+        count -= quiet;
+    }
+}
+
 void Clock::wait(std::int64_t ns) {
     if (ns <= 0) {
         pc_.service();

@@ -2,13 +2,16 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -21,7 +24,15 @@ namespace platform {
 
 namespace {
 
-constexpr std::int64_t refreshNs = 1'000'000'000 / 70;
+// The VGA's refresh in mode 13h and text modes: the picture is shown at most this often when
+// the display does not say its own rate.
+constexpr std::int64_t vgaRefreshNs = 1'000'000'000 / 70;
+// A renderer that takes long to show a picture (software rasterising into a large window) is
+// given at most one part in presentShare of the host's time and of a processor: after a
+// present that took T (the longer of the time passed and the processor time the process
+// spent, its renderer's threads included), the next waits (presentShare - 1) x T. A display
+// driven by a graphics card is not slowed by this; its refresh comes first.
+constexpr std::int64_t presentShare = 8;
 // A headless program on the virtual clock that polls the keyboard when no key can come any more
 // (no input script, or a used-up one) is stopped once it has spent this much machine time
 // polling without showing anything new, so a run never hangs.
@@ -44,6 +55,12 @@ std::unique_ptr<Backend> makeBackend(const PcOptions& options) {
         case VideoKind::Headless: break;
     }
     return makeHeadlessBackend();
+}
+
+std::int64_t processCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
 std::int64_t hostNowNs() {
@@ -118,6 +135,12 @@ void machineTimeFromEnvironment(PcOptions& options) {
         options.endTimeFd = static_cast<int>(*fd);
 }
 
+void Pc::useBackend(std::unique_ptr<Backend> backend) {
+    backend_ = std::move(backend);
+    shownState_.clear();
+    presentNow();
+}
+
 void Pc::useVideo(VideoKind kind) {
     if (kind == options_.video && backend_) return;
     options_.video = kind;
@@ -143,7 +166,8 @@ void Pc::service() {
             lastEventsNs_ = host;
             backend_->pollEvents(*this);
         }
-        if (host - lastPresentNs_ >= refreshNs) presentNow(false);
+        if (host >= nextPresentHostNs_ && clock_.nowNs() >= nextPresentMachineNs_)
+            presentNow(false);
     }
     runDueScript();
     feedPendingKeys();
@@ -154,6 +178,11 @@ void Pc::service() {
         if (closeHandler_) closeHandler_();
         throw ProgramExit{0};
     }
+}
+
+std::int64_t Pc::nextDueNs() const {
+    if (script_ && !script_->done()) return script_->peek().timeNs;
+    return std::numeric_limits<std::int64_t>::max();
 }
 
 // Everything the picture depends on: the mode, video memory or text cells, the colour table,
@@ -175,16 +204,24 @@ void Pc::captureScreenState(std::vector<std::uint8_t>& state) const {
     state.insert(state.end(), dac_.levels().begin(), dac_.levels().end());
 }
 
+// A picture is shown at most once per display refresh of machine time (which is the host's
+// time on the real clock), and only when it differs from what was shown last.
 void Pc::presentNow(bool force) {
-    if (!backend_) return;
-    lastPresentNs_ = hostNowNs();
-    if (!backend_->interactive()) return;
+    if (!backend_ || !backend_->interactive()) return;
+    const std::int64_t refresh = backend_->refreshNs() > 0 ? backend_->refreshNs() : vgaRefreshNs;
+    nextPresentMachineNs_ = clock_.nowNs() + refresh;
     captureScreenState(currentState_);
     if (!force && currentState_ == shownState_) return;
     shownState_.swap(currentState_);
-    backend_->present(render(true), textScreen());
-    // A present may wait for the display's refresh; the next one is due a period after it.
-    lastPresentNs_ = hostNowNs();
+    const Picture picture = render(true);
+    const std::int64_t start = hostNowNs();
+    const std::int64_t startCpu = processCpuNs();
+    backend_->present(picture, textScreen());
+    ++presents_;
+    // On the virtual clock presents follow machine time alone, so a run shows the same.
+    const std::int64_t end = hostNowNs();
+    const std::int64_t took = std::max(end - start, processCpuNs() - startCpu);
+    if (clock_.kind() == ClockKind::Real) nextPresentHostNs_ = end + (presentShare - 1) * took;
 }
 
 void Pc::runDueScript() {

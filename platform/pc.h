@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -85,6 +86,12 @@ public:
     void waitUntil(std::int64_t machineNs);
     // Charges the cost of an operation.
     void charge(std::int64_t ns);
+    // Charges `count` operations of `ns` each as that many charge calls would, entering the PC
+    // only when something falls due between them.
+    void chargeRepeated(std::int64_t count, std::int64_t ns);
+    // How many of `most` operations of `ns` each can be charged in one step from now before
+    // the PC has something due (0: the next one must be charged alone).
+    std::int64_t quietCharges(std::int64_t ns, std::int64_t most) const;
     ClockKind kind() const { return kind_; }
 
 private:
@@ -149,6 +156,11 @@ public:
     void setWriteIndex(std::uint8_t index);  // OUT 3C8h
     void writeData(std::uint8_t level);      // OUT 3C9h; the low 6 bits are kept
     std::uint8_t readData();                 // IN 3C9h
+    // Levels through 3C9h in turn, as that many writeData or readData calls: the same cost and
+    // the same result, with the PC entered once for a run of them rather than at each (and
+    // still at every moment something falls due in between, such as an input-script line).
+    void writeLevels(std::span<const std::uint8_t> levels);
+    void readLevels(std::span<std::uint8_t> levels);
     // The whole table, three levels per entry, for rendering (no port cost).
     const std::array<std::uint8_t, 768>& levels() const { return levels_; }
     void loadDefault(int mode);  // the BIOS palette of a mode
@@ -236,8 +248,6 @@ public:
     MidiDriver& midi() { return *midi_; }
     // Puts another music driver in place (tests record what the programs hand it).
     void replaceMidiDriver(std::unique_ptr<MidiDriver> driver) { midi_ = std::move(driver); }
-    // Puts another backend in place (tests deliver host events through one of their own).
-    void replaceBackend(std::unique_ptr<Backend> backend) { backend_ = std::move(backend); }
     // How many keys typed on the host may wait for room in the BIOS buffer.
     static constexpr std::size_t hostKeyLimit = 512;
     const PcOptions& options() const { return options_; }
@@ -264,6 +274,11 @@ public:
     // Moves the screen to another backend (a program that prints only text to standard output
     // first can open its window just before it needs one).
     void useVideo(VideoKind kind);
+    // Puts the screen on a backend made elsewhere (tests watch what the PC hands it, or
+    // deliver host events through one of their own).
+    void useBackend(std::unique_ptr<Backend> backend);
+    // How many pictures were handed to the backend.
+    std::int64_t presents() const { return presents_; }
     bool interactive() const;
 
 private:
@@ -313,11 +328,18 @@ private:
     std::function<void()> closeHandler_;
     bool closePending_ = false;
     bool inService_ = false;
-    std::int64_t lastPresentNs_ = -1'000'000'000;
+    // When the next present may be: a refresh after the last in machine time, and in host
+    // time once a slow renderer has had its share. And how many there were.
+    std::int64_t nextPresentHostNs_ = 0;
+    std::int64_t nextPresentMachineNs_ = 0;
+    std::int64_t presents_ = 0;
     // What the last present showed, so an unchanged screen is not shown again.
     std::vector<std::uint8_t> shownState_;
     std::vector<std::uint8_t> currentState_;
     void captureScreenState(std::vector<std::uint8_t>& state) const;
+    // The machine time at which service() next has something to do that depends on machine
+    // time: the input script's next line (the end of a headless wait is decided at polls).
+    std::int64_t nextDueNs() const;
     std::int64_t lastEventsNs_ = -1'000'000'000;
     std::string shotsDir_;
 };

@@ -41,6 +41,48 @@ std::uint8_t Dac::readData() {
     return level;
 }
 
+void Dac::writeLevels(std::span<const std::uint8_t> levels) {
+    while (!levels.empty()) {
+        const auto quiet = static_cast<std::size_t>(
+            pc_.clock().quietCharges(cost::dacPortNs, static_cast<std::int64_t>(levels.size())));
+        if (quiet == 0) {
+            writeData(levels.front());
+            levels = levels.subspan(1);
+            continue;
+        }
+        for (std::size_t i = 0; i < quiet; ++i) {
+            levels_[writeIndex_ * 3 + writeComponent_] = levels[i] & 63;
+            if (++writeComponent_ == 3) {
+                writeComponent_ = 0;
+                ++writeIndex_;
+            }
+        }
+        pc_.clock().charge(static_cast<std::int64_t>(quiet) * cost::dacPortNs);
+        levels = levels.subspan(quiet);
+    }
+}
+
+void Dac::readLevels(std::span<std::uint8_t> levels) {
+    while (!levels.empty()) {
+        const auto quiet = static_cast<std::size_t>(
+            pc_.clock().quietCharges(cost::dacPortNs, static_cast<std::int64_t>(levels.size())));
+        if (quiet == 0) {
+            levels.front() = readData();
+            levels = levels.subspan(1);
+            continue;
+        }
+        pc_.clock().charge(static_cast<std::int64_t>(quiet) * cost::dacPortNs);
+        for (std::size_t i = 0; i < quiet; ++i) {
+            levels[i] = levels_[readIndex_ * 3 + readComponent_];
+            if (++readComponent_ == 3) {
+                readComponent_ = 0;
+                ++readIndex_;
+            }
+        }
+        levels = levels.subspan(quiet);
+    }
+}
+
 namespace {
 
 void setEntry(std::array<std::uint8_t, 768>& levels, int i, int r, int g, int b) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/cost.h"
 #include "platform/pc.h"
 #include "player/keys.h"
 
@@ -100,10 +101,29 @@ std::uint8_t* Overlay::barOnScreen() {
 }
 
 void Overlay::recolour() {
-    std::array<std::uint8_t, 768> levels{};
     platform::Dac& dac = pc_.dac();
     dac.setReadIndex(0);
-    for (std::uint8_t& level : levels) level = dac.readData();
+    if (!shown_) {
+        // Nothing drawn in these colours is seen before the next re-colouring or showing:
+        // the read-back's time is spent all the same, so playback keeps its pace.
+        pc_.clock().chargeRepeated(768, platform::cost::dacPortNs);
+        pending_ = dac.levels();
+        hasPending_ = true;
+        return;
+    }
+    std::array<std::uint8_t, 768> levels{};
+    dac.readLevels(levels);
+    hasPending_ = false;
+    apply(levels);
+}
+
+void Overlay::catchUp() {
+    if (!hasPending_) return;
+    hasPending_ = false;
+    apply(pending_);
+}
+
+void Overlay::apply(const std::array<std::uint8_t, 768>& levels) {
     const Colours chosen = chooseColours(levels);
     auto remap = [&](std::uint8_t& b) {
         if (b == colours_.background)
@@ -120,6 +140,7 @@ void Overlay::setUpBar() {
     strip_.assign(barBytes, 0);
     saved_.assign(barBytes, 0);
     recolour();
+    catchUp();
     std::memcpy(saved_.data(), barOnScreen(), barBytes);
     std::fill(strip_.begin(), strip_.end(), colours_.background);
     font_.drawText(strip_.data(), screenWidth, barHeight, 0, 0,
@@ -135,12 +156,14 @@ void Overlay::releaseBar() {
 
 void Overlay::drawNumbers(std::uint16_t delay, std::uint16_t frame) {
     if (strip_.empty()) return;
+    catchUp();
     font_.drawNumber(strip_.data(), screenWidth, barHeight, 138, 0, delay, 5);
     font_.drawNumber(strip_.data(), screenWidth, barHeight, 320, 0, frame, 5);
     std::memcpy(barOnScreen(), strip_.data(), barBytes);
 }
 
 void Overlay::toggleBar(std::uint16_t delay, std::uint16_t frame) {
+    catchUp();
     if (shown_) {
         if (!saved_.empty()) std::memcpy(barOnScreen(), saved_.data(), barBytes);
     } else {
@@ -150,6 +173,7 @@ void Overlay::toggleBar(std::uint16_t delay, std::uint16_t frame) {
 }
 
 void Overlay::showInfoBox(const FileInfo& info, KeyReader& keys) {
+    catchUp();
     std::uint8_t* screen = pc_.video().vram();
     std::vector<std::uint8_t> under(static_cast<std::size_t>(boxWidth * boxHeight));
     copyFromScreen(screen, under.data(), boxX, boxY, boxWidth, boxHeight);

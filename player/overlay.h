@@ -47,12 +47,20 @@ class Overlay {
 public:
     Overlay(platform::Pc& pc, BarPlace place, bool shown);
 
-    const Font6& font() const { return font_; }
-    Colours colours() const { return colours_; }
+    const Font6& font() {
+        catchUp();
+        return font_;
+    }
+    Colours colours() {
+        catchUp();
+        return colours_;
+    }
     bool barShown() const { return shown_; }
 
     // Reads the colour table through its ports, chooses the two colours and re-colours the
-    // font and the bar strip to them.
+    // font and the bar strip to them. While neither overlay is on the screen the read-back is
+    // only charged, and the colours are chosen from the table as it was when they are next
+    // needed (re-colouring twice in a row comes to the same as once from the first to the last).
     void recolour();
     // When playback starts: keeps what is under the bar, draws the bar's texts and shows it
     // when it is on.
@@ -67,6 +75,8 @@ public:
 
 private:
     std::uint8_t* barOnScreen();
+    void apply(const std::array<std::uint8_t, 768>& levels);
+    void catchUp();
     platform::Pc& pc_;
     Font6 font_;
     Colours colours_;
@@ -74,6 +84,9 @@ private:
     bool shown_;
     std::vector<std::uint8_t> strip_;
     std::vector<std::uint8_t> saved_;
+    // The colour table of a re-colouring not yet applied.
+    std::array<std::uint8_t, 768> pending_{};
+    bool hasPending_ = false;
 };
 
 }  // namespace player

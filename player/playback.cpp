@@ -46,6 +46,9 @@ void DacSink::setIndex(std::uint8_t index) {
 void DacSink::writeLevel(std::uint8_t level) {
     pc_.dac().writeData(level);
 }
+void DacSink::writeLevels(std::span<const std::uint8_t> levels) {
+    pc_.dac().writeLevels(levels);
+}
 
 void raiseDelay(std::uint16_t& delay, std::uint16_t& step) {
     if (delay + step < 65535) {

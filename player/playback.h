@@ -22,6 +22,7 @@ public:
     explicit DacSink(platform::Pc& pc) : pc_(pc) {}
     void setIndex(std::uint8_t index) override;
     void writeLevel(std::uint8_t level) override;
+    void writeLevels(std::span<const std::uint8_t> levels) override;
 
 private:
     platform::Pc& pc_;

@@ -1,5 +1,8 @@
 #include "game/palette/fades.h"
 
+#include <array>
+#include <span>
+
 #include "game/core/timing.h"
 #include "game/palette/palette_store.h"
 #include "platform/errors.h"
@@ -20,23 +23,33 @@ void checkRange(std::int16_t start, std::int16_t end) {
 // One index write, then three levels per entry; the port advances the index itself.
 void readRange(platform::Dac& dac, std::int16_t start, std::int16_t end, PaletteTable& table) {
     dac.setReadIndex(static_cast<std::uint8_t>(start));
+    if (end < start) return;
+    std::array<std::uint8_t, 768> levels;
+    const auto n = static_cast<std::size_t>(end - start + 1) * 3;
+    dac.readLevels(std::span(levels.data(), n));
     for (int i = start; i <= end; ++i) {
         PALTYPE& entry = table[static_cast<std::size_t>(i)];
-        entry.RED = dac.readData();
-        entry.GREEN = dac.readData();
-        entry.BLUE = dac.readData();
+        const std::uint8_t* rgb = &levels[static_cast<std::size_t>(i - start) * 3];
+        entry.RED = rgb[0];
+        entry.GREEN = rgb[1];
+        entry.BLUE = rgb[2];
     }
 }
 
 void writeRange(platform::Dac& dac, std::int16_t start, std::int16_t end,
                 const PaletteTable& table) {
     dac.setWriteIndex(static_cast<std::uint8_t>(start));
+    if (end < start) return;
+    std::array<std::uint8_t, 768> levels;
     for (int i = start; i <= end; ++i) {
         const PALTYPE& entry = table[static_cast<std::size_t>(i)];
-        dac.writeData(static_cast<std::uint8_t>(entry.RED));
-        dac.writeData(static_cast<std::uint8_t>(entry.GREEN));
-        dac.writeData(static_cast<std::uint8_t>(entry.BLUE));
+        std::uint8_t* rgb = &levels[static_cast<std::size_t>(i - start) * 3];
+        rgb[0] = static_cast<std::uint8_t>(entry.RED);
+        rgb[1] = static_cast<std::uint8_t>(entry.GREEN);
+        rgb[2] = static_cast<std::uint8_t>(entry.BLUE);
     }
+    dac.writeLevels(std::span<const std::uint8_t>(levels.data(),
+                                                  static_cast<std::size_t>(end - start + 1) * 3));
 }
 
 // Applies `move(current, target)` to each moving level of the range, red, green, blue.

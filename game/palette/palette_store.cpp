@@ -1,5 +1,6 @@
 #include "game/palette/palette_store.h"
 
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -22,9 +23,10 @@ std::int16_t field(std::string_view record, std::size_t start) {
 void writeEntry(platform::Dac& dac, std::int16_t index, std::int16_t red, std::int16_t green,
                 std::int16_t blue) {
     dac.setWriteIndex(static_cast<std::uint8_t>(index));
-    dac.writeData(static_cast<std::uint8_t>(red));
-    dac.writeData(static_cast<std::uint8_t>(green));
-    dac.writeData(static_cast<std::uint8_t>(blue));
+    const std::array<std::uint8_t, 3> levels{static_cast<std::uint8_t>(red),
+                                             static_cast<std::uint8_t>(green),
+                                             static_cast<std::uint8_t>(blue)};
+    dac.writeLevels(levels);
 }
 
 }  // namespace
@@ -53,9 +55,11 @@ void GETPALETTE(platform::Pc& pc, std::int16_t COLOUR, std::int16_t& RED, std::i
                 std::int16_t& BLUE) {
     platform::Dac& dac = pc.dac();
     dac.setReadIndex(static_cast<std::uint8_t>(COLOUR));
-    RED = dac.readData();
-    GREEN = dac.readData();
-    BLUE = dac.readData();
+    std::array<std::uint8_t, 3> levels;
+    dac.readLevels(levels);
+    RED = levels[0];
+    GREEN = levels[1];
+    BLUE = levels[2];
 }
 
 void GET_PAL(platform::Pc& pc, std::int16_t& R, std::int16_t& G, std::int16_t& B, std::int16_t C) {

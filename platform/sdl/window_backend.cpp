@@ -82,6 +82,7 @@ public:
     void pollEvents(EventSink& sink) override { pump(nullptr, sink); }
     void waitEvents(int timeoutMs, EventSink& sink) override;
     bool interactive() const override { return true; }
+    std::int64_t refreshNs() const override { return refreshNs_; }
     void suspend() override;
     void resume() override;
     std::string geometry() const override;
@@ -113,6 +114,7 @@ private:
     bool renderTargets_ = false;
     int maxTextureW_ = 0;
     int maxTextureH_ = 0;
+    std::int64_t refreshNs_ = 0;     // the display's period when presents wait for it
     SDL_Texture* source_ = nullptr;  // the picture as presented
     int sourceW_ = 0, sourceH_ = 0;
     SDL_Texture* scaled_ = nullptr;  // the picture enlarged by whole numbers
@@ -220,6 +222,11 @@ void WindowBackend::createRenderer() {
         renderTargets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
         maxTextureW_ = info.max_texture_width;
         maxTextureH_ = info.max_texture_height;
+        SDL_DisplayMode mode;
+        const int display = SDL_GetWindowDisplayIndex(window_);
+        if ((info.flags & SDL_RENDERER_PRESENTVSYNC) && display >= 0 &&
+            SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+            refreshNs_ = 1'000'000'000LL / mode.refresh_rate;
     }
 }
 

@@ -3,6 +3,7 @@
 // that runs out of data, or writes that would leave the picture, are clipped and end the frame.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "player/flic/bytes.h"
 #include "player/flic/flic.h"
@@ -15,6 +16,10 @@ void PaletteSink::writeLevel(std::uint8_t level) {
         component_ = 0;
         ++index_;
     }
+}
+
+void ColourSink::writeLevels(std::span<const std::uint8_t> levels) {
+    for (const std::uint8_t level : levels) writeLevel(level);
 }
 
 namespace {
@@ -63,6 +68,116 @@ struct Output {
     }
 };
 
+// Runs are short (a packet holds at most 127 pixels, or 127 pairs, and most hold a few) and
+// copies and repeats come in no order a branch could learn. Away from the ends of the data and
+// of the picture a run is therefore put in whole 16-byte blocks without a branch on its kind or
+// its length, and the block just past the run is put back as the chunk found it. Near the ends
+// the exact per-packet path below is taken.
+using Block = std::uint8_t __attribute__((vector_size(16)));
+
+inline Block load(const std::uint8_t* from) {
+    Block b;
+    std::memcpy(&b, from, sizeof b);
+    return b;
+}
+inline void store(std::uint8_t* to, Block b) {
+    std::memcpy(to, &b, sizeof b);
+}
+
+// The room a block-wise run needs beyond where it starts, in the input and in the picture:
+// the longest run (254 bytes) rounded up to blocks, and the two blocks put back after it.
+constexpr std::size_t blockSlack = 256 + 32;
+
+// The picture of a chunk put block-wise. Bytes past a run are put back from `before`, the
+// picture as the chunk found it: for a large chunk a copy, since reading back the bytes the
+// packet before has just written stalls the processor on every packet. The copy holds only
+// from `high` on (the end of the furthest run put so far): a run is put block-wise only there.
+struct Blocks {
+    std::uint8_t* pixels;
+    const std::uint8_t* before;
+    std::size_t high = 0;
+    std::size_t limit = pictureSize - blockSlack;  // the last start of a block-wise run
+};
+
+// Puts n bytes (n <= 254) at `to`: the literal bytes at `from`, or the repeating pattern; the
+// blocks after them (as many as `First`) come from `after`. `First` blocks are put whatever the
+// length (most runs fit in them: one for pixels, two for pixel pairs), more only for the long runs.
+template <std::size_t First>
+inline void putRun(std::uint8_t* to, const std::uint8_t* from, std::size_t n, bool repeat,
+                   Block pattern, const std::uint8_t* after) {
+    const Block kept = load(after);
+    const Block keptToo = First > 1 ? load(after + 16) : Block{};
+    const Block literal =
+        Block{} + static_cast<std::uint8_t>(static_cast<std::uint8_t>(repeat) - 1);
+    for (std::size_t i = 0; i < First * 16; i += 16)
+        store(to + i, (load(from + i) & literal) | (pattern & ~literal));
+    for (std::size_t i = First * 16; i < n; i += 16)
+        store(to + i, (load(from + i) & literal) | (pattern & ~literal));
+    store(to + n, kept);
+    if (First > 1) store(to + n + 16, keptToo);
+}
+
+inline Block repeated(std::uint8_t value) {
+    return Block{} + value;
+}
+inline Block repeatedPair(std::uint8_t left, std::uint8_t right) {
+    using Words = std::uint16_t __attribute__((vector_size(16)));
+    return reinterpret_cast<Block>(Words{} + static_cast<std::uint16_t>(left | right << 8));
+}
+
+// The packets of one line that can be put block-wise, from the first: a packet is taken when
+// its header and its longest run lie inside the data and its run, past its skip, inside the
+// picture with room to spare. Returns how many were taken; the rest go the exact way.
+// `Skip` says whether packets start with a column skip, `Pairs` whether runs are of pixel pairs
+// (DELTA_FLC), `RepeatWhenPositive` which sign of the count repeats (BYTE_RUN: positive).
+template <bool Skip, bool Pairs, bool RepeatWhenPositive>
+unsigned blockPackets(Input& in, Blocks& blocks, std::size_t& atRef, unsigned packets) {
+    constexpr std::size_t header = Skip ? 2 : 1;
+    if (in.left() < blockSlack + header) return 0;
+    const std::uint8_t* at = in.at;
+    const std::uint8_t* const last = in.end - blockSlack - header;
+    std::size_t to = atRef;
+    // Kept in locals: the stores into the picture could otherwise alias them, and reloading
+    // them would lengthen every packet.
+    std::uint8_t* const pixels = blocks.pixels;
+    const std::uint8_t* const before = blocks.before;
+    const std::size_t limit = blocks.limit;
+    std::size_t high = blocks.high;
+    unsigned p = 0;
+    for (; p < packets && at <= last; ++p) {
+        const std::size_t start = Skip ? to + at[0] : to;
+        if (start > limit || start < high) break;
+        const int n = static_cast<std::int8_t>(at[header - 1]);
+        const bool repeat = RepeatWhenPositive ? n >= 0 : n < 0;
+        const std::size_t count = static_cast<std::size_t>(n < 0 ? -n : n);
+        const std::size_t bytes = Pairs ? 2 * count : count;
+        const std::uint8_t* run = at + header;
+        putRun<Pairs ? 2 : 1>(pixels + start, run, bytes, repeat,
+                              Pairs ? repeatedPair(run[0], run[1]) : repeated(run[0]),
+                              before + start + bytes);
+        at = run + (repeat ? (Pairs ? 2 : 1) : bytes);
+        to = start + bytes;
+        high = to;
+    }
+    blocks.high = high;
+    in.at = at;
+    atRef = to;
+    return p;
+}
+
+// A chunk reads back from a copy of the part of the picture it covers (bytes `from` to `to`),
+// unless it is too small for the copy to pay.
+Blocks blocksFor(const Input& in, const Output& out, std::size_t from = 0,
+                 std::size_t to = pictureSize) {
+    constexpr std::size_t fewPackets = 512;
+    to = std::min(to, pictureSize);
+    if (in.left() < fewPackets || from >= to || to - from < blockSlack)
+        return {out.pixels, out.pixels};
+    thread_local std::vector<std::uint8_t> copy(pictureSize);
+    std::memcpy(copy.data() + from, out.pixels + from, to - from);
+    return {out.pixels, copy.data(), 0, to - blockSlack};
+}
+
 // Copies up to n bytes of the input: a copy cut short by the data or by the picture fails.
 bool copyFrom(Input& in, const Output& out, std::size_t at, std::size_t n) {
     const std::size_t have = std::min(n, in.left());
@@ -82,10 +197,15 @@ bool decodeColours(Input in, ColourSink& sink, int shift) {
         unsigned count = in.u8();
         if (count == 0) count = 256;
         sink.setIndex(index);
-        for (unsigned level = 0; level < count * 3; ++level) {
-            if (!in.has(1)) return false;
-            sink.writeLevel(static_cast<std::uint8_t>(in.u8() >> shift));
-        }
+        // The levels the data holds, handed over together; a packet cut short by the end of
+        // the data delivers what is there.
+        std::array<std::uint8_t, 768> levels;
+        const std::size_t n = std::min<std::size_t>(count * 3, in.left());
+        for (std::size_t i = 0; i < n; ++i)
+            levels[i] = static_cast<std::uint8_t>(in.at[i] >> shift);
+        in.at += n;
+        sink.writeLevels(std::span<const std::uint8_t>(levels.data(), n));
+        if (n < count * 3) return false;
         index = static_cast<std::uint8_t>(index + count);
     }
     return true;
@@ -93,11 +213,13 @@ bool decodeColours(Input in, ColourSink& sink, int shift) {
 
 // BYTE_RUN: 200 lines, each by its packet count; n >= 0 repeats a byte, n < 0 copies -n bytes.
 bool decodeByteRun(Input in, const Output& out) {
+    Blocks blocks = blocksFor(in, out);
     for (int line = 0; line < lines; ++line) {
         std::size_t at = line * lineBytes;
         if (!in.has(1)) return false;
         const unsigned packets = in.u8();
-        for (unsigned p = 0; p < packets; ++p) {
+        for (unsigned p = blockPackets<false, false, true>(in, blocks, at, packets); p < packets;
+             ++p) {
             if (!in.has(1)) return false;
             const int n = static_cast<std::int8_t>(in.u8());
             if (n >= 0) {
@@ -108,6 +230,7 @@ bool decodeByteRun(Input in, const Output& out) {
                 at += -n;
             }
         }
+        blocks.high = std::max(blocks.high, at);
     }
     return true;
 }
@@ -118,11 +241,13 @@ bool decodeDeltaFli(Input in, const Output& out) {
     if (!in.has(4)) return false;
     std::size_t lineStart = in.u16() * lineBytes;
     const unsigned count = in.u16();
+    Blocks blocks = blocksFor(in, out, lineStart, lineStart + count * lineBytes + blockSlack);
     for (unsigned line = 0; line < count; ++line, lineStart += lineBytes) {
         if (!in.has(1)) return false;
         const unsigned packets = in.u8();
         std::size_t at = lineStart;
-        for (unsigned p = 0; p < packets; ++p) {
+        for (unsigned p = blockPackets<true, false, false>(in, blocks, at, packets); p < packets;
+             ++p) {
             if (!in.has(2)) return false;
             at += in.u8();
             const int n = static_cast<std::int8_t>(in.u8());
@@ -134,6 +259,7 @@ bool decodeDeltaFli(Input in, const Output& out) {
                 at += -n;
             }
         }
+        blocks.high = std::max(blocks.high, at);
     }
     return true;
 }
@@ -143,6 +269,7 @@ bool decodeDeltaFli(Input in, const Output& out) {
 // repeats one word -n times.
 bool decodeDeltaFlc(Input in, const Output& out) {
     if (!in.has(2)) return false;
+    Blocks blocks = blocksFor(in, out);
     const unsigned count = in.u16();
     std::size_t lineStart = 0;
     for (unsigned line = 0; line < count; ++line, lineStart += lineBytes) {
@@ -157,7 +284,9 @@ bool decodeDeltaFlc(Input in, const Output& out) {
             lineStart += static_cast<std::size_t>(-word) * lineBytes;
         }
         std::size_t at = lineStart;
-        for (int p = 0; p < packets; ++p) {
+        for (int p = static_cast<int>(
+                 blockPackets<true, true, false>(in, blocks, at, static_cast<unsigned>(packets)));
+             p < packets; ++p) {
             if (!in.has(2)) return false;
             at += in.u8();
             const int n = static_cast<std::int8_t>(in.u8());
@@ -172,6 +301,7 @@ bool decodeDeltaFlc(Input in, const Output& out) {
                 at += 2 * static_cast<std::size_t>(-n);
             }
         }
+        blocks.high = std::max(blocks.high, at);
     }
     return true;
 }

@@ -179,6 +179,8 @@ public:
     virtual ~ColourSink() = default;
     virtual void setIndex(std::uint8_t index) = 0;
     virtual void writeLevel(std::uint8_t level) = 0;  // red, green, blue in turn; auto-advance
+    // Levels in turn, as that many writeLevel calls (a sink may take them in one step).
+    virtual void writeLevels(std::span<const std::uint8_t> levels);
 };
 
 // A colour table in memory (6-bit levels), for decoding off screen and for tools.

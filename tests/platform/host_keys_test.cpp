@@ -57,7 +57,7 @@ struct HostKeyboard {
     HostKeyboard() {
         auto fake = std::make_unique<FakeKeyboardBackend>();
         backend = fake.get();
-        pc.replaceBackend(std::move(fake));
+        pc.useBackend(std::move(fake));
     }
     void type(int count, int first = 0, bool repeat = false) {
         for (int i = first; i < first + count; ++i) backend->pending.push_back({letter(i), repeat});

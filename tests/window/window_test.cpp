@@ -241,7 +241,7 @@ TEST_F(WindowTest, ReportsKeysScreenshotsAndClosing) {
 // keys; a held key's repeats are dropped once the buffer is full.
 TEST_F(WindowTest, ABurstOfKeysReachesTheProgramWholeAndHeldKeysDoNotPileUp) {
     platform::Pc pc(testing_pc::headlessOptions());
-    pc.replaceBackend(window(""));
+    pc.useBackend(window(""));
     std::string typed;
     for (int i = 0; i < 60; ++i) typed += static_cast<char>('a' + i * 7 % 26);
     for (char c : typed) {

@@ -1,0 +1,317 @@
+// Sample animations for timing the player, and the in-memory figures beside them.
+//
+//   flic_samples write DIR      writes one file per kind of frame into DIR, each kind twice:
+//                               w-*.fl? from the writer below, e-*.fl? from the player's encoder
+//   flic_samples decode FILE N  decodes N passes of FILE in memory; prints µs per frame
+//   flic_samples copy           prints µs per 64000-byte copy (the floor of any frame)
+//   flic_samples hash FILE      prints a number standing for every frame of one pass
+//
+// The writer here emits the chunks straight from the published FLI/FLC layout and shares no
+// code with player/flic's encoder, so the timings rest on files from two independent writers.
+// Its frames are made of operations (skip, copy, run), not of differences between pictures.
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "player/flic/flic.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr int width = 320;
+constexpr int height = 200;
+constexpr int sampleFrames = 60;
+
+void put16(Bytes& out, unsigned v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void put32(Bytes& out, std::uint32_t v) {
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+void set32(Bytes& out, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// A chunk: size (header included, padded to even), type, data.
+Bytes chunk(std::uint16_t type, const Bytes& data) {
+    Bytes out;
+    const std::size_t size = 6 + data.size() + (data.size() & 1);
+    put32(out, static_cast<std::uint32_t>(size));
+    put16(out, type);
+    out.insert(out.end(), data.begin(), data.end());
+    if (data.size() & 1) out.push_back(0);
+    return out;
+}
+
+// A frame record (type F1FAh) holding the chunks.
+Bytes frameRecord(const std::vector<Bytes>& chunks) {
+    Bytes out;
+    std::size_t size = 16;
+    for (const Bytes& c : chunks) size += c.size();
+    put32(out, static_cast<std::uint32_t>(size));
+    put16(out, 0xF1FA);
+    put16(out, static_cast<unsigned>(chunks.size()));
+    out.resize(16, 0);
+    for (const Bytes& c : chunks) out.insert(out.end(), c.begin(), c.end());
+    return out;
+}
+
+// The 128-byte header, then the records (frames + 1 of them: the last is the ring frame).
+Bytes file(bool flc, const std::vector<Bytes>& records) {
+    Bytes out;
+    put32(out, 0);
+    put16(out, flc ? 0xAF12 : 0xAF11);
+    put16(out, static_cast<unsigned>(records.size() - 1));
+    put16(out, width);
+    put16(out, height);
+    put16(out, 8);
+    put16(out, 3);
+    if (flc)
+        put32(out, 70);  // milliseconds
+    else
+        put16(out, 5);  // 1/70 s
+    out.resize(128, 0);
+    const std::size_t first = out.size();
+    if (flc) {
+        set32(out, 80, static_cast<std::uint32_t>(first));
+        set32(out, 84, static_cast<std::uint32_t>(first + records.front().size()));
+    }
+    for (const Bytes& r : records) out.insert(out.end(), r.begin(), r.end());
+    set32(out, 0, static_cast<std::uint32_t>(out.size()));
+    return out;
+}
+
+// All 256 entries in one packet (count 0 means 256); 8-bit levels for COLOR_256.
+Bytes fullPalette(std::uint16_t type, int phase) {
+    Bytes data;
+    put16(data, 1);
+    data.push_back(0);
+    data.push_back(0);
+    for (int i = 0; i < 256; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            const int level = (i + phase * (c + 1) + c * 85) & 63;
+            data.push_back(static_cast<std::uint8_t>(type == flic::color256 ? level << 2 : level));
+        }
+    }
+    return chunk(type, data);
+}
+
+// BYTE_RUN: each line in packets of 1..16 pixels, repeats and literal copies mixed.
+Bytes byteRun(std::mt19937& random) {
+    Bytes data;
+    for (int y = 0; y < height; ++y) {
+        Bytes line;
+        int packets = 0;
+        for (int x = 0; x < width; ++packets) {
+            const int n = std::min<int>(width - x, static_cast<int>(random() % 16 + 1));
+            if (random() & 1) {
+                line.push_back(static_cast<std::uint8_t>(n));
+                line.push_back(static_cast<std::uint8_t>(random()));
+            } else {
+                line.push_back(static_cast<std::uint8_t>(-n));
+                for (int k = 0; k < n; ++k) line.push_back(static_cast<std::uint8_t>(random()));
+            }
+            x += n;
+        }
+        data.push_back(static_cast<std::uint8_t>(packets));
+        data.insert(data.end(), line.begin(), line.end());
+    }
+    return chunk(flic::byteRun, data);
+}
+
+// Every line changed in packets of a small skip and 1..10 pixels (FLI) or pixel pairs (FLC).
+Bytes lineDelta(std::mt19937& random, bool flc) {
+    Bytes data;
+    if (!flc) put16(data, 0);
+    put16(data, height);
+    for (int y = 0; y < height; ++y) {
+        Bytes line;
+        int packets = 0;
+        for (int x = 0;; ++packets) {
+            const int skip = static_cast<int>(random() % 4);
+            const int unit = flc ? 2 : 1;
+            const int n = static_cast<int>(random() % 10 + 1);
+            if (x + skip + n * unit > width) break;
+            line.push_back(static_cast<std::uint8_t>(skip));
+            const bool copy = random() & 1;
+            // FLI: positive copies; FLC: positive copies words. Negative repeats.
+            line.push_back(static_cast<std::uint8_t>(copy ? n : -n));
+            const int literal = copy ? n * unit : unit;
+            for (int k = 0; k < literal; ++k) line.push_back(static_cast<std::uint8_t>(random()));
+            x += skip + n * unit;
+        }
+        if (flc)
+            put16(data, static_cast<unsigned>(packets));
+        else
+            data.push_back(static_cast<std::uint8_t>(packets));
+        data.insert(data.end(), line.begin(), line.end());
+    }
+    return chunk(flc ? flic::deltaFlc : flic::deltaFli, data);
+}
+
+std::vector<Bytes> independentRecords(const std::string& kind, bool flc) {
+    std::mt19937 random(7);
+    const std::uint16_t colourType = flc ? flic::color256 : flic::color64;
+    std::vector<Bytes> records;
+    for (int n = 0; n <= sampleFrames; ++n) {
+        std::vector<Bytes> chunks;
+        if (n == 0 || kind == "palette") chunks.push_back(fullPalette(colourType, n));
+        if (n == 0 || kind == "brun")
+            chunks.push_back(byteRun(random));
+        else if (kind == "delta")
+            chunks.push_back(lineDelta(random, flc));
+        records.push_back(frameRecord(chunks));
+    }
+    return records;
+}
+
+// Pictures for the player's encoder, one sequence per kind of frame it should pick.
+std::vector<flic::Frame> encoderFrames(const std::string& kind) {
+    std::mt19937 random(11);
+    std::vector<flic::Frame> frames;
+    flic::Frame frame;
+    frame.pixels.assign(flic::pictureSize, 0);
+    for (int i = 0; i < 768; ++i) frame.palette[i] = static_cast<std::uint8_t>(i % 64);
+    for (auto& p : frame.pixels) p = static_cast<std::uint8_t>(random() % 8);
+    for (int n = 0; n < sampleFrames; ++n) {
+        if (kind == "brun") {
+            // A new picture of horizontal runs each frame.
+            for (int i = 0; i < 64000;) {
+                const int run = static_cast<int>(random() % 12 + 1);
+                const auto colour = static_cast<std::uint8_t>(random());
+                for (int k = 0; k < run && i < 64000; ++k) frame.pixels[i++] = colour;
+            }
+        } else if (kind == "delta") {
+            // Every line touched: short changed stretches between unchanged ones.
+            for (int i = static_cast<int>(random() % 6); i < 64000;
+                 i += static_cast<int>(random() % 12 + 4)) {
+                const int run = static_cast<int>(random() % 6 + 1);
+                const auto colour = static_cast<std::uint8_t>(random());
+                for (int k = 0; k < run && i + k < 64000; ++k)
+                    frame.pixels[i + k] =
+                        (random() & 3) ? colour : static_cast<std::uint8_t>(random());
+            }
+        } else {
+            // The picture stays; every entry of the colour table moves.
+            for (int i = 0; i < 768; ++i)
+                frame.palette[i] = static_cast<std::uint8_t>((frame.palette[i] + 1 + i % 3) & 63);
+        }
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
+bool writeFile(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out) std::fprintf(stderr, "flic_samples: cannot write %s\n", path.c_str());
+    return static_cast<bool>(out);
+}
+
+int writeAll(const std::string& dir) {
+    bool ok = true;
+    for (const std::string kind : {"delta", "brun", "palette"}) {
+        for (const bool flc : {false, true}) {
+            const std::string ext = flc ? ".flc" : ".fli";
+            ok &= writeFile(dir + "/w-" + kind + ext, file(flc, independentRecords(kind, flc)));
+            const auto format = flc ? flic::Format::Flc : flic::Format::Fli;
+            ok &= writeFile(dir + "/e-" + kind + ext, flic::encode(encoderFrames(kind), format, 5));
+        }
+    }
+    return ok ? 0 : 1;
+}
+
+double nowUs() {
+    return std::chrono::duration<double, std::micro>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A file in memory and what decoding it needs.
+struct Decoding {
+    explicit Decoding(const std::string& path) : path(path) {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // One pass from the start, `visit` after each frame; false when this is no FLI/FLC file.
+    template <class Visit>
+    bool pass(Visit visit) {
+        flic::MemorySource source(bytes);
+        const auto header = flic::readHeader(source);
+        if (!header) {
+            std::fprintf(stderr, "flic_samples: %s is no FLI/FLC file\n", path.c_str());
+            return false;
+        }
+        flic::walkPass(source, *header, buffer, &picture, &colours, visit);
+        return true;
+    }
+    std::string path;
+    Bytes bytes;
+    Bytes buffer = Bytes(flic::frameBufferSize + 1);
+    Bytes pixels = Bytes(flic::pictureSize);
+    flic::Picture picture{pixels.data(), flic::pictureSize};
+    flic::PaletteSink colours;
+};
+
+int decode(const std::string& path, int passes) {
+    Decoding file(path);
+    long frames = 0;
+    const double start = nowUs();
+    for (int pass = 0; pass < passes; ++pass)
+        if (!file.pass([&](const flic::PassFrame&) { ++frames; })) return 1;
+    const double us = nowUs() - start;
+    std::printf("%.2f\n", frames ? us / static_cast<double>(frames) : 0.0);
+    asm volatile("" : : "r"(file.pixels.data()) : "memory");  // the decoded picture counts
+    return 0;
+}
+
+// One pass, every frame's picture and colour table folded into one number (FNV-1a): the same
+// number from two builds says they decode the file alike.
+int hash(const std::string& path) {
+    Decoding file(path);
+    std::uint64_t h = 14695981039346656037ULL;
+    auto fold = [&](const std::uint8_t* p, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ULL;
+    };
+    const bool ok = file.pass([&](const flic::PassFrame&) {
+        fold(file.pixels.data(), file.pixels.size());
+        fold(file.colours.levels.data(), file.colours.levels.size());
+    });
+    if (!ok) return 1;
+    std::printf("%016llx\n", static_cast<unsigned long long>(h));
+    return 0;
+}
+
+int copy() {
+    Bytes from(flic::pictureSize, 1), to(flic::pictureSize);
+    constexpr int rounds = 20000;
+    const double start = nowUs();
+    for (int i = 0; i < rounds; ++i) {
+        from[static_cast<std::size_t>(i) % flic::pictureSize] = static_cast<std::uint8_t>(i);
+        std::memcpy(to.data(), from.data(), flic::pictureSize);
+        asm volatile("" : : "r"(to.data()) : "memory");
+    }
+    std::printf("%.2f\n", (nowUs() - start) / rounds);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "write" && argc == 3) return writeAll(argv[2]);
+    if (command == "decode" && argc == 4) return decode(argv[2], std::atoi(argv[3]));
+    if (command == "copy" && argc == 2) return copy();
+    if (command == "hash" && argc == 3) return hash(argv[2]);
+    std::fprintf(stderr, "usage: flic_samples write DIR | decode FILE PASSES | copy | hash FILE\n");
+    return 2;
+}

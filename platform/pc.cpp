@@ -187,7 +187,7 @@ std::int64_t Pc::nextDueNs() const {
 
 // Everything the picture depends on: the mode, video memory or text cells, the colour table,
 // the CRTC displacement and the cursor with its blink phase.
-void Pc::captureScreenState(std::vector<std::uint8_t>& state) const {
+void Pc::captureScreenState(std::vector<std::uint8_t>& state, bool withBlink) const {
     state.clear();
     state.push_back(static_cast<std::uint8_t>(video_.mode()));
     if (video_.mode() == 0x13) {
@@ -199,7 +199,8 @@ void Pc::captureScreenState(std::vector<std::uint8_t>& state) const {
         state.insert(state.end(), cells, cells + Video::textColumns * Video::textRows * 2);
         state.push_back(static_cast<std::uint8_t>(video_.cursorRow()));
         state.push_back(static_cast<std::uint8_t>(video_.cursorColumn()));
-        state.push_back(video_.cursorVisible() ? static_cast<std::uint8_t>(1 + (clock_.nowNs() / cursorBlinkNs) % 2) : 0);
+        const int phase = withBlink ? 1 + static_cast<int>(clock_.nowNs() / cursorBlinkNs % 2) : 1;
+        state.push_back(video_.cursorVisible() ? static_cast<std::uint8_t>(phase) : 0);
     }
     state.insert(state.end(), dac_.levels().begin(), dac_.levels().end());
 }
@@ -359,23 +360,9 @@ void Pc::pollFoundNothing(std::int64_t pollNs) {
 
 // A hash of what the screen shows (the cursor's blink left out).
 std::uint64_t Pc::screenFingerprint() {
-    std::vector<std::uint8_t>& bytes = fingerprintBytes_;
-    bytes.clear();
-    bytes.push_back(static_cast<std::uint8_t>(video_.mode()));
-    if (video_.mode() == 0x13) {
-        bytes.insert(bytes.end(), video_.vram(), video_.vram() + 64000);
-        bytes.push_back(crtc_.reg(8));
-        bytes.push_back(crtc_.reg(9));
-    } else {
-        const auto* cells = reinterpret_cast<const std::uint8_t*>(video_.cells());
-        bytes.insert(bytes.end(), cells, cells + Video::textColumns * Video::textRows * 2);
-        bytes.push_back(static_cast<std::uint8_t>(video_.cursorRow()));
-        bytes.push_back(static_cast<std::uint8_t>(video_.cursorColumn()));
-        bytes.push_back(video_.cursorVisible() ? 1 : 0);
-    }
-    bytes.insert(bytes.end(), dac_.levels().begin(), dac_.levels().end());
-    return std::hash<std::string_view>{}(
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    captureScreenState(fingerprintBytes_, false);
+    return std::hash<std::string_view>{}(std::string_view(
+        reinterpret_cast<const char*>(fingerprintBytes_.data()), fingerprintBytes_.size()));
 }
 
 namespace {

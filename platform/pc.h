@@ -336,7 +336,9 @@ private:
     // What the last present showed, so an unchanged screen is not shown again.
     std::vector<std::uint8_t> shownState_;
     std::vector<std::uint8_t> currentState_;
-    void captureScreenState(std::vector<std::uint8_t>& state) const;
+    // `withBlink`: the cursor's blink phase counts too (a present shows it; an idle check
+    // looks past it).
+    void captureScreenState(std::vector<std::uint8_t>& state, bool withBlink = true) const;
     // The machine time at which service() next has something to do that depends on machine
     // time: the input script's next line (the end of a headless wait is decided at polls).
     std::int64_t nextDueNs() const;

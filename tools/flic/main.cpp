@@ -39,7 +39,13 @@ struct Usage {
     std::string message;
 };
 
+// Only a regular file is read: a FIFO would block in open, a device never ends and a folder
+// fails in the middle of reading.
 std::vector<std::uint8_t> readFile(const std::string& path) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status)) throw Failure{path + ": cannot open"};
+    if (!std::filesystem::is_regular_file(status)) throw Failure{path + ": not a regular file"};
     std::ifstream in(path, std::ios::binary);
     if (!in) throw Failure{path + ": cannot open"};
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});

@@ -327,6 +327,8 @@ TEST_F(ToolTest, Failures) {
         {"info /dev/zero", 1, "/dev/zero: not a regular file"},
         {"info " + path("fifo.fli"), 1, "fifo.fli: not a regular file"},
         {"frames " + path("fifo.fli") + " " + path("out"), 1, "fifo.fli: not a regular file"},
+        {"make " + path("a.fli") + " " + path("ok.png") + " " + path("fifo.fli"), 1,
+         "fifo.fli: not a regular file"},
         {"make " + path("a.gif") + " " + path("ok.png"), 2, "must end in .fli or .flc"},
         {"make " + path("a.fli") + " --speed 70000 " + path("ok.png"), 2, "--speed"},
         {"make " + path("a.fli") + " --speed", 2, "--speed"},

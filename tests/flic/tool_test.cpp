@@ -309,6 +309,8 @@ TEST_F(ToolTest, Failures) {
     ASSERT_TRUE(platform::writeIndexedPng(path("big.png"), big, error));
     writePng("ok.png", solidFrame(1));
     folder.write("junk.fli", std::string(200, 'x'));
+    // Opened for reading, a FIFO with no writer would block for ever.
+    ASSERT_EQ(std::system(("mkfifo '" + path("fifo.fli") + "'").c_str()), 0);
     struct Case {
         std::string arguments;
         int status;
@@ -321,6 +323,12 @@ TEST_F(ToolTest, Failures) {
         {"make " + path("a.fli") + " " + path("none.png"), 1, "none.png: "},
         {"info " + path("none.fli"), 1, "none.fli: cannot open"},
         {"info " + path("junk.fli"), 1, "junk.fli: not an FLI or FLC file"},
+        {"info " + folder.str(), 1, ": not a regular file"},
+        {"info /dev/zero", 1, "/dev/zero: not a regular file"},
+        {"info " + path("fifo.fli"), 1, "fifo.fli: not a regular file"},
+        {"frames " + path("fifo.fli") + " " + path("out"), 1, "fifo.fli: not a regular file"},
+        {"make " + path("a.fli") + " " + path("ok.png") + " " + path("fifo.fli"), 1,
+         "fifo.fli: not a regular file"},
         {"make " + path("a.gif") + " " + path("ok.png"), 2, "must end in .fli or .flc"},
         {"make " + path("a.fli") + " --speed 70000 " + path("ok.png"), 2, "--speed"},
         {"make " + path("a.fli") + " --speed", 2, "--speed"},

@@ -39,7 +39,17 @@ struct Usage {
     std::string message;
 };
 
+// Only a regular file is read: a FIFO would block in open, a device never ends and a folder
+// fails in the middle of reading.
+void requireRegularFile(const std::string& path) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status)) throw Failure{path + ": cannot open"};
+    if (!std::filesystem::is_regular_file(status)) throw Failure{path + ": not a regular file"};
+}
+
 std::vector<std::uint8_t> readFile(const std::string& path) {
+    requireRegularFile(path);
     std::ifstream in(path, std::ios::binary);
     if (!in) throw Failure{path + ": cannot open"};
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
@@ -290,7 +300,10 @@ int make(const std::vector<std::string>& args) {
     std::vector<flic::Frame> frames;
     frames.reserve(pngs.size());
     flictool::Indexer indexer;
-    for (const std::string& png : pngs) frames.push_back(frameFromPng(png, indexer));
+    for (const std::string& png : pngs) {
+        requireRegularFile(png);
+        frames.push_back(frameFromPng(png, indexer));
+    }
     const auto bytes = flic::encode(frames, *format, static_cast<std::uint16_t>(speed));
     std::ofstream file(out, std::ios::binary);
     file.write(reinterpret_cast<const char*>(bytes.data()),

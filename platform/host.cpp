@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #ifndef TAVRO_VERSION
 #define TAVRO_VERSION "0"
@@ -107,6 +108,34 @@ HostFolders hostFoldersFor(const std::string& programFolder, const std::string& 
 
 HostFolders hostFolders() {
     return hostFoldersFor(runningProgramFolder(), variable("XDG_CONFIG_HOME"), variable("HOME"));
+}
+
+std::string picturesFolderFor(const std::string& xdgPicturesDir, const std::string& xdgConfigHome,
+                              const std::string& home) {
+    if (!xdgPicturesDir.empty() && xdgPicturesDir.front() == '/')
+        return withoutTrailingSeparator(xdgPicturesDir);
+    if (home.empty()) return "";
+    const std::string homeFolder = withoutTrailingSeparator(home);
+    const std::string config = !xdgConfigHome.empty() && xdgConfigHome.front() == '/'
+                                   ? withoutTrailingSeparator(xdgConfigHome)
+                                   : homeFolder + "/.config";
+    std::string pictures;
+    std::ifstream dirs(config + "/user-dirs.dirs");
+    const std::string key = "XDG_PICTURES_DIR=\"";
+    for (std::string line; std::getline(dirs, line);) {
+        if (line.rfind(key, 0) != 0 || line.size() <= key.size() || line.back() != '"') continue;
+        std::string value = line.substr(key.size(), line.size() - key.size() - 1);
+        if (value.rfind("$HOME", 0) == 0) value = homeFolder + value.substr(5);
+        if (!value.empty() && value.front() == '/') pictures = withoutTrailingSeparator(value);
+    }
+    // A pictures folder set to the home folder itself means the user has none.
+    if (pictures.empty() || pictures == homeFolder) pictures = homeFolder + "/Pictures";
+    return pictures;
+}
+
+std::string picturesFolder() {
+    return picturesFolderFor(variable("XDG_PICTURES_DIR"), variable("XDG_CONFIG_HOME"),
+                             variable("HOME"));
 }
 
 bool makeUserFolder(const std::string& folder) {

@@ -48,6 +48,14 @@ HostFolders hostFoldersFor(const std::string& programFolder, const std::string& 
 // The running program's folders, from its own location and the environment.
 HostFolders hostFolders();
 
+// The user's pictures folder, by the user-dirs rules: XDG_PICTURES_DIR from the environment
+// when absolute, else its line in <config>/user-dirs.dirs ($XDG_CONFIG_HOME when absolute, else
+// ~/.config; "$HOME" expanded, a line naming the home folder itself meaning none), else
+// ~/Pictures. Arguments as the environment gives them ("" when unset); "" without a home.
+std::string picturesFolderFor(const std::string& xdgPicturesDir, const std::string& xdgConfigHome,
+                              const std::string& home);
+std::string picturesFolder();
+
 // Makes a folder and those on the way (owner-only where it creates them); false, with a
 // warning, when it cannot.
 bool makeUserFolder(const std::string& folder);

@@ -394,25 +394,9 @@ void Pc::screenshot(const std::string& name) {
 // F12: a numbered PNG in the user's screenshot folder.
 void Pc::userScreenshot() {
     namespace fs = std::filesystem;
-    fs::path folder;
-    const char* home = std::getenv("HOME");
-    std::string pictures;
-    if (home) {
-        std::ifstream dirs(std::string(home) + "/.config/user-dirs.dirs");
-        std::string line;
-        while (std::getline(dirs, line)) {
-            const std::string key = "XDG_PICTURES_DIR=\"";
-            if (line.rfind(key, 0) == 0 && line.size() > key.size()) {
-                pictures = line.substr(key.size(), line.size() - key.size() - 1);
-                const std::string homeVar = "$HOME";
-                if (pictures.rfind(homeVar, 0) == 0) pictures = std::string(home) + pictures.substr(homeVar.size());
-            }
-        }
-        if (pictures.empty()) pictures = std::string(home) + "/Pictures";
-    } else {
-        pictures = dos_.currentFolder();
-    }
-    folder = fs::path(pictures) / "Screenshots";
+    std::string pictures = picturesFolder();
+    if (pictures.empty()) pictures = dos_.currentFolder();
+    const fs::path folder = fs::path(pictures) / "Screenshots";
     std::error_code ec;
     fs::create_directories(folder, ec);
     for (int n = 1; n < 100000; ++n) {

@@ -52,6 +52,33 @@ TEST(HostFolders, PortableInstalledOrNeither) {
     }
 }
 
+// Screenshots go below the pictures folder the user's desktop names.
+TEST(HostFolders, PicturesFolderFollowsTheUserDirs) {
+    ScratchFolder root;
+    const std::string home = root.str() + "/home";
+    root.write("home/.config/user-dirs.dirs",
+               "# written by xdg-user-dirs-update\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+    root.write("xdg/user-dirs.dirs", "XDG_PICTURES_DIR=\"/srv/photos/\"\n");
+    root.write("none/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/\"\n");
+    struct Case {
+        std::string environment, configHome, home, expected;
+    };
+    const Case cases[] = {
+        {"", "", home, home + "/Bilder"},                      // ~/.config/user-dirs.dirs
+        {"", root.str() + "/xdg", home, "/srv/photos"},        // the file in $XDG_CONFIG_HOME
+        {"", "xdg", home, home + "/Bilder"},                   // a relative one is ignored
+        {"", root.str() + "/none", home, home + "/Pictures"},  // the home folder itself: none
+        {"", root.str() + "/missing", home, home + "/Pictures"},
+        {"/data/pics/", root.str() + "/xdg", home, "/data/pics"},  // the variable comes first
+        {"relative", "", home, home + "/Bilder"},
+        {"", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.environment + " | " + c.configHome + " | " + c.home);
+        EXPECT_EQ(picturesFolderFor(c.environment, c.configHome, c.home), c.expected);
+    }
+}
+
 TEST(HostFolders, TheUsersFolderIsMadeForTheUserOnly) {
     ScratchFolder root;
     const std::string folder = root.str() + "/a/b/tavro";

@@ -166,7 +166,9 @@ Outcome pollUntil(Pc& pc, std::int64_t limitNs, Step step) {
         outcome.status = exit.status;
     }
     const std::string err = testing::internal::GetCapturedStderr();
-    if (outcome.status == 3) EXPECT_EQ(err, "input script exhausted\n");
+    if (outcome.status == 3) {
+        EXPECT_EQ(err, "input script exhausted\n");
+    }
     outcome.endNs = pc.clock().nowNs();
     return outcome;
 }

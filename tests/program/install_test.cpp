@@ -167,9 +167,10 @@ TEST_F(StagedInstall, EveryPublicCommandAnswersHelpAndVersion) {
             EXPECT_EQ(answer.status, 0) << command << " " << option << "\n" << answer.err;
             EXPECT_FALSE(answer.out.empty()) << command << " " << option;
             // Started through its public name, a program goes by that name.
-            if (std::string(option) == "--version")
+            if (std::string(option) == "--version") {
                 EXPECT_EQ(answer.out.rfind(fs::path(command).filename().string() + " ", 0), 0u)
                     << answer.out;
+            }
         }
 }
 

@@ -236,7 +236,9 @@ TEST_F(Installed, EveryPublicCommandAnswersHelpAndVersion) {
         const std::string out = errFile.read("stdout.txt"), err = errFile.read("stderr.txt");
         EXPECT_EQ(out.substr(0, c.out.size()), c.out) << out;
         EXPECT_EQ(err.substr(0, c.err.size()), c.err) << err;
-        if (c.err.empty()) EXPECT_EQ(err, "");
+        if (c.err.empty()) {
+            EXPECT_EQ(err, "");
+        }
     }
     // Nothing was started: no user folder.
     EXPECT_FALSE(home.exists(".config"));

@@ -63,7 +63,9 @@ std::optional<int> writeAsUser(const std::string& folder, rlim_t limit) {
 
 // Makes `path` belong to the user the writer runs as.
 void giveToUser(const std::string& path) {
-    if (::geteuid() == 0) ASSERT_EQ(::chown(path.c_str(), nobody, nobody), 0) << path;
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(path.c_str(), nobody, nobody), 0) << path;
+    }
 }
 
 mode_t modeOf(const std::string& path) {

@@ -26,6 +26,53 @@ struct File {
     }
 };
 
+// A PNG file open for reading: its signature checked, libpng's structures made and given back
+// at the end of the scope. Each reader sets its own setjmp, since libpng unwinds to the
+// function that called it.
+struct PngReader {
+    File file;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    PngReader() = default;
+    PngReader(const PngReader&) = delete;
+    PngReader& operator=(const PngReader&) = delete;
+    ~PngReader() {
+        if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    }
+    // Errors go to `error`, which must outlive the reader.
+    bool open(const std::string& path, std::string& error) {
+        file.handle = std::fopen(path.c_str(), "rb");
+        if (!file.handle) {
+            error = std::strerror(errno);
+            return false;
+        }
+        png_byte signature[8];
+        if (std::fread(signature, 1, 8, file.handle) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
+            error = "not a PNG file";
+            return false;
+        }
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, onError, onWarning);
+        info = png ? png_create_info_struct(png) : nullptr;
+        if (!png || !info) {
+            error = "out of memory";
+            return false;
+        }
+        png_init_io(png, file.handle);
+        png_set_sig_bytes(png, 8);
+        return true;
+    }
+    // After png_read_info: a picture far beyond any screen is refused before memory is taken
+    // for it.
+    bool tooLarge(std::string& error) const {
+        if (static_cast<std::uint64_t>(png_get_image_width(png, info)) *
+                png_get_image_height(png, info) <=
+            std::uint64_t{1} << 24)
+            return false;
+        error = "picture too large";
+        return true;
+    }
+};
+
 // 16-bit samples whose two bytes are equal are 8-bit levels written wide (v x 257); any other
 // sample has no 8-bit form, and the picture is refused rather than rounded.
 bool narrowExactly(ColourPicture& picture, std::string& error) {
@@ -98,64 +145,31 @@ bool writeIndexedPng(const std::string& path, const IndexedPicture& picture, std
 }
 
 std::string pngSoftware(const std::string& path) {
-    File file;
-    file.handle = std::fopen(path.c_str(), "rb");
-    png_byte signature[8];
-    if (!file.handle || std::fread(signature, 1, 8, file.handle) != 8 ||
-        png_sig_cmp(signature, 0, 8) != 0)
-        return "";
     std::string error;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, onError, onWarning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        return "";
-    }
+    PngReader reader;
+    if (!reader.open(path, error)) return "";
+    png_structp png = reader.png;
+    png_infop info = reader.info;
     std::string software;
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return "";
-    }
-    png_init_io(png, file.handle);
-    png_set_sig_bytes(png, 8);
+    if (setjmp(png_jmpbuf(png))) return "";
     png_read_info(png, info);
     png_textp texts = nullptr;
     const int count = png_get_text(png, info, &texts, nullptr);
     for (int i = 0; i < count; ++i)
         if (std::strcmp(texts[i].key, "Software") == 0) software = texts[i].text;
-    png_destroy_read_struct(&png, &info, nullptr);
     return software;
 }
 
 bool readIndexedPng(const std::string& path, IndexedPicture& picture, std::string& error) {
-    File file;
-    file.handle = std::fopen(path.c_str(), "rb");
-    if (!file.handle) {
-        error = std::strerror(errno);
-        return false;
-    }
-    png_byte signature[8];
-    if (std::fread(signature, 1, 8, file.handle) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
-        error = "not a PNG file";
-        return false;
-    }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, onError, onWarning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        error = "out of memory";
-        return false;
-    }
+    PngReader reader;
+    if (!reader.open(path, error)) return false;
+    png_structp png = reader.png;
+    png_infop info = reader.info;
     // After the jump only the caller's objects are touched, never locals changed since.
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return false;
-    }
-    png_init_io(png, file.handle);
-    png_set_sig_bytes(png, 8);
+    if (setjmp(png_jmpbuf(png))) return false;
     png_read_info(png, info);
+    if (reader.tooLarge(error)) return false;
     if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE) {
-        png_destroy_read_struct(&png, &info, nullptr);
         error = "not an indexed PNG";
         return false;
     }
@@ -180,44 +194,17 @@ bool readIndexedPng(const std::string& path, IndexedPicture& picture, std::strin
             png_read_row(png, picture.pixels.data() + static_cast<std::size_t>(y) * picture.width,
                          nullptr);
     png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
     return true;
 }
 
 bool readColourPng(const std::string& path, ColourPicture& picture, std::string& error) {
-    File file;
-    file.handle = std::fopen(path.c_str(), "rb");
-    if (!file.handle) {
-        error = std::strerror(errno);
-        return false;
-    }
-    png_byte signature[8];
-    if (std::fread(signature, 1, 8, file.handle) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
-        error = "not a PNG file";
-        return false;
-    }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, onError, onWarning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        error = "out of memory";
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return false;
-    }
-    png_init_io(png, file.handle);
-    png_set_sig_bytes(png, 8);
+    PngReader reader;
+    if (!reader.open(path, error)) return false;
+    png_structp png = reader.png;
+    png_infop info = reader.info;
+    if (setjmp(png_jmpbuf(png))) return false;
     png_read_info(png, info);
-    // Far beyond any screen: refused before memory is taken for it.
-    if (static_cast<std::uint64_t>(png_get_image_width(png, info)) *
-            png_get_image_height(png, info) >
-        std::uint64_t{1} << 24) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        error = "picture too large";
-        return false;
-    }
+    if (reader.tooLarge(error)) return false;
     picture.bitDepth = png_get_bit_depth(png, info);
     const int type = png_get_color_type(png, info);
     picture.indexed = type == PNG_COLOR_TYPE_PALETTE;
@@ -233,7 +220,6 @@ bool readColourPng(const std::string& path, ColourPicture& picture, std::string&
     const std::size_t sampleBytes = picture.bitDepth > 8 ? 2 : 1;
     const std::size_t row = static_cast<std::size_t>(picture.width) * 4 * sampleBytes;
     if (png_get_rowbytes(png, info) != row) {
-        png_destroy_read_struct(&png, &info, nullptr);
         error = "unexpected PNG layout";
         return false;
     }
@@ -242,7 +228,6 @@ bool readColourPng(const std::string& path, ColourPicture& picture, std::string&
         for (int y = 0; y < picture.height; ++y)
             png_read_row(png, picture.rgba.data() + y * row, nullptr);
     png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
     return sampleBytes == 1 || narrowExactly(picture, error);
 }
 

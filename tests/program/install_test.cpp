@@ -13,6 +13,8 @@
 #include "../support/test_pc.h"
 #include "platform/png.h"
 
+using testing_pc::CommandResult;
+using testing_pc::runCommand;
 using testing_pc::ScratchFolder;
 namespace fs = std::filesystem;
 
@@ -22,23 +24,6 @@ const std::string binaryFolder = TAVRO_BINARY_DIR;
 const std::string gameFolder = TAVRO_GAME_DIR;
 // The prefix below the staging root, without its leading '/'.
 const std::string prefix = fs::path(TAVRO_INSTALL_PREFIX).relative_path().string();
-
-struct Command {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs a shell command line with its output caught in `scratch`.
-Command run(const ScratchFolder& scratch, const std::string& line) {
-    const std::string out = scratch.file("out.txt"), err = scratch.file("err.txt");
-    const int raw = std::system((line + " > '" + out + "' 2> '" + err + "'").c_str());
-    Command result;
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.out = scratch.read("out.txt");
-    result.err = scratch.read("err.txt");
-    return result;
-}
 
 bool onPath(const std::string& program) {
     return std::system(("command -v " + program + " > /dev/null 2>&1").c_str()) == 0;
@@ -63,8 +48,8 @@ class StagedInstall : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         scratch_ = new ScratchFolder;
-        installed_ = run(*scratch_, "DESTDIR='" + scratch_->file("stage") + "' cmake --install '" +
-                                        binaryFolder + "'");
+        installed_ = runCommand(*scratch_, "DESTDIR='" + scratch_->file("stage") +
+                                               "' cmake --install '" + binaryFolder + "'");
     }
     static void TearDownTestSuite() {
         delete scratch_;
@@ -77,11 +62,11 @@ protected:
     static std::string dataFolder() { return staged("share/games/tavro").string(); }
 
     static ScratchFolder* scratch_;
-    static Command installed_;
+    static CommandResult installed_;
 };
 
 ScratchFolder* StagedInstall::scratch_ = nullptr;
-Command StagedInstall::installed_;
+CommandResult StagedInstall::installed_;
 
 }  // namespace
 
@@ -134,24 +119,24 @@ TEST_F(StagedInstall, HasTheLayoutOfThePackage) {
 
 TEST_F(StagedInstall, DesktopEntryMetainfoAndManPagesValidate) {
     if (onPath("desktop-file-validate")) {
-        const Command check =
-            run(*scratch_, "desktop-file-validate '" +
-                               staged("share/applications/tavro.desktop").string() + "'");
+        const CommandResult check =
+            runCommand(*scratch_, "desktop-file-validate '" +
+                                      staged("share/applications/tavro.desktop").string() + "'");
         EXPECT_EQ(check.status, 0) << check.out << check.err;
         EXPECT_EQ(check.out + check.err, "");
     }
     if (onPath("appstreamcli")) {
-        const Command check =
-            run(*scratch_, "appstreamcli validate --no-net '" +
-                               staged("share/metainfo/tavro.metainfo.xml").string() + "'");
+        const CommandResult check =
+            runCommand(*scratch_, "appstreamcli validate --no-net '" +
+                                      staged("share/metainfo/tavro.metainfo.xml").string() + "'");
         EXPECT_EQ(check.status, 0) << check.out << check.err;
     }
     if (onPath("groff")) {
         for (const char* page : {"man6/tavro.6.gz", "man6/tavro-setup.6.gz", "man1/tavro-play.1.gz",
                                  "man1/flic.1.gz"}) {
-            const Command check =
-                run(*scratch_, "gzip -dc '" + staged(std::string("share/man/") + page).string() +
-                                   "' | groff -man -ww -z");
+            const CommandResult check = runCommand(
+                *scratch_, "gzip -dc '" + staged(std::string("share/man/") + page).string() +
+                               "' | groff -man -ww -z");
             EXPECT_EQ(check.status, 0) << page;
             EXPECT_EQ(check.err, "") << page;
         }
@@ -161,9 +146,9 @@ TEST_F(StagedInstall, DesktopEntryMetainfoAndManPagesValidate) {
 TEST_F(StagedInstall, EveryPublicCommandAnswersHelpAndVersion) {
     for (const char* command : {"games/tavro", "games/tavro-setup", "games/tavro-play", "bin/flic"})
         for (const char* option : {"--help", "--version"}) {
-            const Command answer =
-                run(*scratch_, "env TAVRO_VIDEO=headless TAVRO_CLOCK=virtual TAVRO_AUDIO=none '" +
-                                   staged(command).string() + "' " + option + " < /dev/null");
+            const CommandResult answer = runCommand(
+                *scratch_, "env TAVRO_VIDEO=headless TAVRO_CLOCK=virtual TAVRO_AUDIO=none '" +
+                               staged(command).string() + "' " + option + " < /dev/null");
             EXPECT_EQ(answer.status, 0) << command << " " << option << "\n" << answer.err;
             EXPECT_FALSE(answer.out.empty()) << command << " " << option;
             // Started through its public name, a program goes by that name.
@@ -186,7 +171,8 @@ TEST_F(StagedInstall, RunsFromAnyFolderWithTheUsersConfiguration) {
         "' TAVRO_VIDEO=headless TAVRO_CLOCK=virtual TAVRO_AUDIO=none TAVRO_SHOTS='" +
         elsewhere.str() + "' TAVRO_INPUT='" + elsewhere.str() + "/script.txt' ";
 
-    const Command game = run(elsewhere, user + "'" + staged("games/tavro").string() + "'");
+    const CommandResult game =
+        runCommand(elsewhere, user + "'" + staged("games/tavro").string() + "'");
     EXPECT_EQ(game.status, 0) << game.err;
     platform::Picture menu;
     ASSERT_TRUE(platform::readPng(elsewhere.file("menu.png"), menu)) << game.out << game.err;
@@ -210,9 +196,9 @@ TEST_F(StagedInstall, RunsFromAnyFolderWithTheUsersConfiguration) {
     // tavro-setup answers its three questions into the same file.
     elsewhere.write("setup.txt", "500 key y\n+100 type " + dataFolder() +
                                      "/\n+100 key Enter\n+100 type 3\n+100 key Enter\n");
-    const Command setup =
-        run(elsewhere, user + "TAVRO_INPUT='" + elsewhere.str() + "/setup.txt' '" +
-                           staged("games/tavro-setup").string() + "'");
+    const CommandResult setup =
+        runCommand(elsewhere, user + "TAVRO_INPUT='" + elsewhere.str() + "/setup.txt' '" +
+                                  staged("games/tavro-setup").string() + "'");
     EXPECT_EQ(setup.status, 0) << setup.out << setup.err;
     EXPECT_EQ(home.read(".config/tavro/tavro.cfg"),
               "\"Zorvan\"\r\n\"y\"\r\n\"" + dataFolder() + "/\"\r\n3\r\n");

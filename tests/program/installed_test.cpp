@@ -13,6 +13,8 @@
 #include "../support/test_pc.h"
 #include "platform/png.h"
 
+using testing_pc::CommandResult;
+using testing_pc::runCommand;
 using testing_pc::ScratchFolder;
 namespace fs = std::filesystem;
 
@@ -53,12 +55,6 @@ std::vector<std::string> filesUnder(const fs::path& root) {
     return files;
 }
 
-struct CommandRun {
-    int status = -1;
-    std::string err;
-    std::string out;
-};
-
 class Installed : public testing::Test {
 protected:
     void SetUp() override {
@@ -88,21 +84,15 @@ protected:
 
     // Runs a public command from `start` with only the environment a desktop session would
     // give it (and `env`), headless on the virtual clock.
-    CommandRun run(const std::string& command, const std::string& script,
-                   const std::string& env = "") {
+    CommandResult run(const std::string& command, const std::string& script,
+                      const std::string& env = "") {
         start.write("script.txt", script);
         const std::string line =
             "cd '" + start.str() + "' && env -i PATH=/usr/bin:/bin HOME='" + home.str() +
             "' TAVRO_VIDEO=headless TAVRO_CLOCK=virtual TAVRO_AUDIO=none TAVRO_INPUT='" +
             start.file("script.txt") + "' " + env + " '" +
-            (prefix.path() / "games" / command).string() + "' > '" + errFile.file("stdout.txt") +
-            "' 2> '" + errFile.file("stderr.txt") + "'";
-        CommandRun result;
-        const int raw = std::system(line.c_str());
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        result.err = errFile.read("stderr.txt");
-        result.out = errFile.read("stdout.txt");
-        return result;
+            (prefix.path() / "games" / command).string() + "'";
+        return runCommand(errFile, line);
     }
 
     ScratchFolder prefix, home, start, errFile;
@@ -116,7 +106,7 @@ const char* const toTheMenu =
 }  // namespace
 
 TEST_F(Installed, FirstRunWritesTheUsersConfigurationAndReachesTheMenu) {
-    const CommandRun first = run("tavro", toTheMenu);
+    const CommandResult first = run("tavro", toTheMenu);
     EXPECT_EQ(first.status, 3) << first.err;  // waiting at the menu when the script ran out
     // The intro's player was found in the programs' folder (it prints its banner).
     EXPECT_NE(first.out.find("Reelvue v1.01"), std::string::npos) << first.out;
@@ -136,7 +126,7 @@ TEST_F(Installed, FirstRunWritesTheUsersConfigurationAndReachesTheMenu) {
               (std::vector<std::string>{"menu.png", "script.txt", "startup.png", "startup.txt"}));
 
     // The next run uses the file and says nothing about it.
-    const CommandRun second = run("tavro", toTheMenu);
+    const CommandResult second = run("tavro", toTheMenu);
     EXPECT_EQ(second.status, 3);
     EXPECT_EQ(second.err.find("wrote"), std::string::npos) << second.err;
 }
@@ -150,7 +140,7 @@ TEST_F(Installed, TheUsersFolderFollowsXdgConfigHomeWhenItIsAbsolute) {
                           Case{"relative/config", ".config/tavro"}}) {
         SCOPED_TRACE(c.value);
         fs::remove_all(home.path() / ".config");
-        const CommandRun r = run("tavro", toTheMenu, "XDG_CONFIG_HOME='" + c.value + "'");
+        const CommandResult r = run("tavro", toTheMenu, "XDG_CONFIG_HOME='" + c.value + "'");
         EXPECT_EQ(r.status, 3) << r.err;
         EXPECT_EQ(home.read(c.folder + "/tavro.cfg"), defaultConfig("n"));
     }
@@ -160,7 +150,7 @@ TEST_F(Installed, TheUsersFolderFollowsXdgConfigHomeWhenItIsAbsolute) {
 TEST_F(Installed, SetupRewritesTheUsersFileAfterCheckingTheFolderTyped) {
     ASSERT_EQ(run("tavro", toTheMenu).status, 3);
     // A folder that does not exist is refused as ever; the data folder is accepted.
-    const CommandRun r =
+    const CommandResult r =
         run("tavro-setup",
             "0 key y\n+10 type /nonexistent/folder/\n+10 key Enter\n+10 key 3 Enter\n"
             "+10 type " +
@@ -176,7 +166,7 @@ TEST_F(Installed, TheSoundCardIsThereWithoutAnAudioOutputUnlessTheUserEmptiedBla
     home.write(".config/tavro/tavro.cfg",
                "\"Zorvan\"\r\n\"y\"\r\n\"" + data().string() + "/\"\r\n5\r\n");
     // Music asked for on a host without an audio output: one warning, and the game plays on.
-    const CommandRun silent =
+    const CommandResult silent =
         run("tavro",
             toTheMenu +
                 std::string("45000 key Enter\n65000 key Space\n90000 key Space\n95000 shot room\n"),
@@ -192,7 +182,7 @@ TEST_F(Installed, TheSoundCardIsThereWithoutAnAudioOutputUnlessTheUserEmptiedBla
 
     // With sound "n" the audio device is never opened, so nothing is said about it.
     home.write(".config/tavro/tavro.cfg", defaultConfig("n"));
-    const CommandRun quiet =
+    const CommandResult quiet =
         run("tavro", toTheMenu, "TAVRO_AUDIO=sdl SDL_AUDIODRIVER=no-such-driver");
     EXPECT_EQ(quiet.status, 3);
     EXPECT_EQ(quiet.err, "input script exhausted\n");
@@ -200,7 +190,7 @@ TEST_F(Installed, TheSoundCardIsThereWithoutAnAudioOutputUnlessTheUserEmptiedBla
 
     // An empty BLASTER is the user's: the no-card screen ends the game before the menu.
     fs::remove(start.path() / "menu.png");
-    const CommandRun noCard = run("tavro", toTheMenu, "BLASTER=");
+    const CommandResult noCard = run("tavro", toTheMenu, "BLASTER=");
     EXPECT_EQ(noCard.status, 1) << noCard.err;
     EXPECT_FALSE(start.exists("menu.png"));
 }
@@ -229,11 +219,9 @@ TEST_F(Installed, EveryPublicCommandAnswersHelpAndVersion) {
         SCOPED_TRACE(c.command + " " + c.arguments);
         const std::string line =
             "cd '" + start.str() + "' && env -i PATH=/usr/bin:/bin HOME='" + home.str() + "' '" +
-            (prefix.path() / "games" / c.command).string() + "' " + c.arguments + " > '" +
-            errFile.file("stdout.txt") + "' 2> '" + errFile.file("stderr.txt") + "' < /dev/null";
-        const int raw = std::system(line.c_str());
-        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, c.status);
-        const std::string out = errFile.read("stdout.txt"), err = errFile.read("stderr.txt");
+            (prefix.path() / "games" / c.command).string() + "' " + c.arguments + " < /dev/null";
+        const auto [status, out, err] = runCommand(errFile, line);
+        EXPECT_EQ(status, c.status);
         EXPECT_EQ(out.substr(0, c.out.size()), c.out) << out;
         EXPECT_EQ(err.substr(0, c.err.size()), c.err) << err;
         if (c.err.empty()) {

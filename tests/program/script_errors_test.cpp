@@ -11,28 +11,21 @@
 
 #include "../support/test_pc.h"
 
+using testing_pc::CommandResult;
+using testing_pc::runCommand;
 using testing_pc::ScratchFolder;
 
 namespace {
 
 const std::string gameFolder = TAVRO_GAME_DIR;
 
-struct ProgramRun {
-    int status = -1;
-    std::string err;
-};
-
-ProgramRun runWithScript(const ScratchFolder& folder, const std::string& program,
-                         const std::string& script) {
-    const std::string command =
-        "cd '" + folder.str() + "' && env TAVRO_VIDEO=headless TAVRO_CLOCK=virtual" +
-        " TAVRO_AUDIO=none TAVRO_INPUT='" + script + "' timeout 60 '" + gameFolder + "/" + program +
-        "' > /dev/null 2> '" + folder.str() + "/stderr.txt' < /dev/null";
-    ProgramRun run;
-    const int raw = std::system(command.c_str());
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.err = folder.read("stderr.txt");
-    return run;
+CommandResult runWithScript(const ScratchFolder& folder, const std::string& program,
+                            const std::string& script) {
+    return runCommand(folder, "cd '" + folder.str() +
+                                  "' && env TAVRO_VIDEO=headless TAVRO_CLOCK=virtual"
+                                  " TAVRO_AUDIO=none TAVRO_INPUT='" +
+                                  script + "' timeout 60 '" + gameFolder + "/" + program +
+                                  "' < /dev/null");
 }
 
 }  // namespace
@@ -65,7 +58,7 @@ TEST(ScriptErrors, EveryProgramReportsTheLineAndEndsWithStatusTwo) {
             } else {
                 script = std::string(c.expected).substr(0, std::string(c.expected).find(':'));
             }
-            const ProgramRun run = runWithScript(folder, program, folder.file(script));
+            const CommandResult run = runWithScript(folder, program, folder.file(script));
             EXPECT_EQ(run.status, 2) << program << " with " << c.expected;
             const std::string expected =
                 std::string(program) + ": " + folder.str() + "/" + c.expected;

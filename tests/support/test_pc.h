@@ -3,9 +3,11 @@
 // it takes, and the text screen read back as lines.
 #pragma once
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -71,6 +73,25 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// What a command line run through the shell did: its exit status (-1 when it did not exit)
+// and what it wrote on standard output and standard error.
+struct CommandResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs a shell command line with its output caught in files of `scratch`.
+inline CommandResult runCommand(const ScratchFolder& scratch, const std::string& line) {
+    const std::string out = scratch.file("command-out.txt"), err = scratch.file("command-err.txt");
+    const int raw = std::system((line + " > '" + out + "' 2> '" + err + "'").c_str());
+    CommandResult result;
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.out = scratch.read("command-out.txt");
+    result.err = scratch.read("command-err.txt");
+    return result;
+}
 
 // headlessOptions() with the keys of `script`, which is written to `name` in `folder`; an
 // empty script leaves the PC without an input script.

@@ -4,7 +4,7 @@
 //
 // Problems are reported as "file:line: reason" on standard error; a source with a problem
 // writes nothing, the rest is still compiled, and the exit status is 1. The stamp file is
-// written only when everything compiled.
+// written only when everything compiled: the number of files written, then their paths.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -17,6 +17,13 @@ namespace {
 int usage() {
     std::cerr << "usage: tavro-assets --sources DIR --game DIR --sheets DIR [--icons DIR] [--stamp FILE]\n";
     return 2;
+}
+
+// The stamp lists what the run wrote, so the data compiler's tests can read the tree back.
+void writeStamp(const std::string& path, const assets::Build& build) {
+    std::ofstream stamp(path);
+    stamp << build.outputs().size() << " files\n";
+    for (const std::string& output : build.outputs()) stamp << output << "\n";
 }
 
 }  // namespace
@@ -51,6 +58,6 @@ int main(int argc, char** argv) {
                   << "; those sources wrote nothing\n";
         return 1;
     }
-    if (!stamp.empty()) std::ofstream(stamp) << build.outputs().size() << " files\n";
+    if (!stamp.empty()) writeStamp(stamp, build);
     return 0;
 }

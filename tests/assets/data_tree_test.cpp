@@ -35,7 +35,7 @@ std::vector<assets::Rgb> readPaletteFile(const std::string& text) {
 }
 
 const assets::Palette& palette(const std::string& name) {
-    const assets::Palette* found = compiledTree().build.palette(name);
+    const assets::Palette* found = compiledTree().palette(name);
     if (!found) throw std::runtime_error("no palette " + name);
     return *found;
 }
@@ -46,7 +46,7 @@ int distance(const assets::Rgb& a, const assets::Rgb& b) {
 
 TEST(DataTree, CompilesWithoutErrorsIntoEveryFolder) {
     const auto& tree = compiledTree();
-    EXPECT_EQ(tree.errorCount, 0) << tree.errors.str();
+    EXPECT_EQ(tree.errorCount(), 0) << tree.errors();
     for (const char* folder : assets::gameFolders)
         EXPECT_TRUE(std::filesystem::is_directory(tree.game() / folder)) << folder;
     for (const char* file :
@@ -105,13 +105,13 @@ bool staticInBoth(std::uint8_t index) {
 }
 
 TEST(DataTree, ArtOfTheLoadingScreenAvoidsTheCyclingBand) {
-    const auto& build = compiledTree().build;
+    const auto& tree = compiledTree();
     std::vector<std::string> paths{"sprites/bar.til"};
     for (int k = 1; k <= 23; ++k) paths.push_back("sprites/smiles" + std::to_string(k) + ".til");
     for (const char* c : {"A", "Z", "0", "9", "period", "comma", "apos", "exc", "ques"})
         paths.push_back(std::string("font/") + c + ".fnt");
     for (const std::string& path : paths) {
-        const assets::Image* image = build.image(path);
+        const assets::Image* image = tree.image(path);
         ASSERT_NE(image, nullptr) << path;
         for (std::uint8_t p : image->pixels)
             ASSERT_TRUE(staticInBoth(p)) << path << " uses " << int(p);
@@ -121,7 +121,7 @@ TEST(DataTree, ArtOfTheLoadingScreenAvoidsTheCyclingBand) {
 TEST(DataTree, ImageFilesHoldOneBlockThatFitsItsArray) {
     const auto& tree = compiledTree();
     int glyphs = 0;
-    for (const std::string& path : tree.build.outputs()) {
+    for (const std::string& path : tree.outputs()) {
         if (path.rfind("font/", 0) != 0 && path.rfind("sprites/", 0) != 0) continue;
         const std::vector<std::uint8_t> bytes = readBytes(tree.game() / path);
         const assets::ImageFileParts parts = assets::parseImageFile(bytes);
@@ -144,18 +144,18 @@ TEST(DataTree, ImageFilesHoldOneBlockThatFitsItsArray) {
 }
 
 TEST(DataTree, SpritesHaveTheShapesTheScreensNeed) {
-    const auto& build = compiledTree().build;
-    const assets::Image* first = build.image("sprites/smiles1.til");
+    const auto& tree = compiledTree();
+    const assets::Image* first = tree.image("sprites/smiles1.til");
     ASSERT_NE(first, nullptr);
     for (int k = 2; k <= 23; ++k) {
-        const assets::Image* frame = build.image("sprites/smiles" + std::to_string(k) + ".til");
+        const assets::Image* frame = tree.image("sprites/smiles" + std::to_string(k) + ".til");
         ASSERT_NE(frame, nullptr) << k;  // one size, so no frame leaves a rest of another behind
         EXPECT_EQ(frame->width, first->width);
         EXPECT_EQ(frame->height, first->height);
     }
     EXPECT_EQ(first->width, 32);  // centred on x = 160 when put at x = 144
     for (const char* name : {"pointl", "pointl2", "pointr", "pointr2"}) {
-        const assets::Image* pointer = build.image(std::string("sprites/") + name + ".til");
+        const assets::Image* pointer = tree.image(std::string("sprites/") + name + ".til");
         ASSERT_NE(pointer, nullptr) << name;
         EXPECT_LE(pointer->width, 23) << name;   // clear of "Start Game" at x = 120 from x = 97
         EXPECT_EQ(pointer->height, 19) << name;  // row 9 through the middle of the item's text

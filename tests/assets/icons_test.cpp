@@ -35,13 +35,13 @@ Rgba readRgba(const fs::path& path) {
 
 fs::path iconPath(int size) {
     const std::string name = std::to_string(size) + "x" + std::to_string(size);
-    return compiledTree().folder.path() / "icons" / name / "apps" / "tavro.png";
+    return compiledTree().icons() / name / "apps" / "tavro.png";
 }
 
 // The colour a palette index shows as, with full alpha.
 std::array<std::uint8_t, 4> shown(int index) {
     const assets::Rgb level =
-        compiledTree().build.palette("tavro")->entries[static_cast<std::size_t>(index)];
+        compiledTree().palette("tavro")->entries[static_cast<std::size_t>(index)];
     return {assets::level8(level.r), assets::level8(level.g), assets::level8(level.b), 255};
 }
 
@@ -59,7 +59,7 @@ void expectScaled(const Rgba& small, const Rgba& large, int factor) {
 }
 
 TEST(Icons, EverySizeOfTheThemeAndTheWindowsCopy) {
-    ASSERT_EQ(compiledTree().errorCount, 0) << compiledTree().errors.str();
+    ASSERT_EQ(compiledTree().errorCount(), 0) << compiledTree().errors();
     for (int size : {16, 32, 48, 64, 128, 256}) {
         const Rgba icon = readRgba(iconPath(size));
         EXPECT_EQ(icon.width, size);
@@ -69,7 +69,7 @@ TEST(Icons, EverySizeOfTheThemeAndTheWindowsCopy) {
 }
 
 TEST(Icons, TheLargeSizesAreThePortraitInTheGreyFrame) {
-    const assets::Image* portrait = compiledTree().build.image("pics/zoam1.pic");
+    const assets::Image* portrait = compiledTree().image("pics/zoam1.pic");
     ASSERT_NE(portrait, nullptr);
     const Rgba icon = readRgba(iconPath(64));
     ASSERT_EQ(icon.width, 64);
@@ -85,7 +85,7 @@ TEST(Icons, TheLargeSizesAreThePortraitInTheGreyFrame) {
 }
 
 TEST(Icons, TheSmallSizesAreTheSpriteWithItsTransparency) {
-    const assets::Image* sprite = compiledTree().build.image("sprites/zoamsd.til");
+    const assets::Image* sprite = compiledTree().image("sprites/zoamsd.til");
     ASSERT_NE(sprite, nullptr);
     const Rgba head = readRgba(iconPath(16));
     ASSERT_EQ(head.width, 16);

@@ -11,6 +11,7 @@
 #include "assets/compiler/music.h"
 #include "platform/midi_sequencer.h"
 #include "tests/assets/assets_test.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ class Rumbo : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         const auto& tree = assets_test::compiledTree();
-        ASSERT_EQ(tree.errorCount, 0) << tree.errors.str();
+        ASSERT_EQ(tree.errorCount(), 0) << tree.errors();
         file_ = assets_test::readBytes(tree.game() / "midi" / "rumbo.MID");
         tune_ = platform::midi::parseSmf(file_, sampleRate);
         const fs::path source = fs::path(TAVRO_SOURCE_DIR) / "assets/src/music/rumbo.txt";
@@ -242,7 +243,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {{0, 480, 63, 60}, {720, 240, 63, 75}, {960, 240, 63, 36}, {1680, 240, 63, 60}}},
         Written{"the gate shortens a note by its last written piece",
                 tune("part A\nt: C4 h D4 q~ D4 q\nform A", "gate 50"),
-                {{0, 480, 60, 80}, {960, 720, 62, 80}}}));
+                {{0, 480, 60, 80}, {960, 720, 62, 80}}}),
+    [](const auto& info) { return case_name::fromText(info.param.what); });
 
 TEST(MusicFile, PlaysAtTheTempoAndKeepsOverlappingKeysSounding) {
     // Two voices strike C4 over each other: the key is struck again, and released once,
@@ -353,6 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "t:", "G9 shifted by 1 lies outside the MIDI keys"},
         BadList{"an empty bar", tune("part A\nt: C4 w | | C4 w\nform A"), "t:", "an empty bar"},
         BadList{"a file over the music block's 65535 bytes", oversized(), "form",
-                "the music file is "}));
+                "the music file is "}),
+    [](const auto& info) { return case_name::fromText(info.param.what); });
 
 }  // namespace

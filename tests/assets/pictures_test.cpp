@@ -135,7 +135,7 @@ TEST(LoadingPicture, TheCyclingBandFillsItAndStaysOutOfTheOverlays) {
 TEST(TitlePicture, NameStaysLitAndTheMenuReadsOnADarkPane) {
     const Image picture = screen("pics/title.pic");
     ASSERT_EQ(picture.width, 320);
-    const assets::Palette& tavro = *compiledTree().build.palette("tavro");
+    const assets::Palette& tavro = *compiledTree().palette("tavro");
     int lit = 0;
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 320; ++x) lit += picture.at(x, y) >= 251;
@@ -185,7 +185,7 @@ TEST(Intro, PlaysFromTheDarkIntoTheTitlesColours) {
     EXPECT_EQ(end, flic::PassEnd::Complete);
     EXPECT_EQ(frames, header->frames);
     EXPECT_TRUE(firstDark);
-    const assets::Palette& tavro = *compiledTree().build.palette("tavro");
+    const assets::Palette& tavro = *compiledTree().palette("tavro");
     for (int i = 1; i < 256; ++i) {
         const assets::Rgb& c = tavro.entries[i];
         EXPECT_EQ(lastColours[i * 3], c.r) << "entry " << i;

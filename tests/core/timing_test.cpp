@@ -8,6 +8,7 @@
 #include "game/core/timing.h"
 #include "platform/errors.h"
 #include "tests/core/test_machine.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -45,7 +46,10 @@ TEST_P(DelayCalibration, EndsOneFullTickAfterTheNextTickEdge) {
 
 INSTANTIATE_TEST_SUITE_P(StartingPoints, DelayCalibration,
                          testing::Values(CalibrationCase{0, 2}, CalibrationCase{30'000'000, 2},
-                                         CalibrationCase{60'000'000, 3}));
+                                         CalibrationCase{60'000'000, 3}),
+                         [](const auto& info) {
+                             return "from_" + std::to_string(info.param.startNs) + "ns";
+                         });
 
 class CalibratedDelay : public testing::Test {
 protected:

@@ -9,6 +9,7 @@
 #include "game/graphics/surface.h"
 #include "platform/errors.h"
 #include "platform/pc.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -72,7 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ClipCase{320, 0, 0, 0, 0, 0, 0, 0},          // wholly outside ...
                     ClipCase{-20, 0, 0, 0, 0, 0, 0, 0}, ClipCase{0, 200, 0, 0, 0, 0, 0, 0},
                     ClipCase{0, -32, 0, 0, 0, 0, 0, 0}, ClipCase{-32768, -32768, 0, 0, 0, 0, 0, 0},
-                    ClipCase{32767, 32767, 0, 0, 0, 0, 0, 0}));
+                    ClipCase{32767, 32767, 0, 0, 0, 0, 0, 0}),
+    [](const auto& info) {
+        return "at_" + case_name::number(info.param.x) + "_" + case_name::number(info.param.y);
+    });
 
 // A block with a transparent frame of colour 0 and a body of 7s.
 std::vector<std::uint8_t> framedBlock() {

@@ -6,6 +6,7 @@
 #include "game/graphics/blit.h"
 #include "game/graphics/drawing.h"
 #include "platform/errors.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -66,7 +67,12 @@ INSTANTIATE_TEST_SUITE_P(Edges, PutBlockBounds,
                          testing::Values(PutCase{0, 0, 644, 0}, PutCase{300, 168, 644, 0},
                                          PutCase{301, 0, 644, 5}, PutCase{0, 169, 644, 5},
                                          PutCase{-1, 0, 644, 5}, PutCase{0, -1, 644, 5},
-                                         PutCase{0, 0, 643, 5}, PutCase{0, 0, 3, 5}));
+                                         PutCase{0, 0, 643, 5}, PutCase{0, 0, 3, 5}),
+                         [](const auto& info) {
+                             return "at_" + case_name::number(info.param.x) + "_" +
+                                    case_name::number(info.param.y) + "_array_" +
+                                    std::to_string(info.param.arrayBytes);
+                         });
 
 TEST_F(Drawing, CaptureWritesTheHeaderAndRefusesOffSurfaceOrShortArrays) {
     game::BLASTPSET(surface, 11, 21, 9);

@@ -6,6 +6,7 @@
 #include "game/graphics/blit.h"
 #include "game/interaction/font.h"
 #include "tests/interaction/interaction_rig.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -59,7 +60,11 @@ INSTANTIATE_TEST_SUITE_P(Font, GlyphNames,
                                          GlyphName{',', "comma.fnt"}, GlyphName{'\'', "apos.fnt"},
                                          GlyphName{'!', "exc.fnt"}, GlyphName{'?', "ques.fnt"},
                                          GlyphName{' ', ""}, GlyphName{':', ""}, GlyphName{'-', ""},
-                                         GlyphName{'(', ""}, GlyphName{'\x10', ""}));
+                                         GlyphName{'(', ""}, GlyphName{'\x10', ""}),
+                         [](const auto& info) {
+                             return "character_" + std::to_string(static_cast<unsigned char>(
+                                                       info.param.character));
+                         });
 
 TEST_F(Font, DrawsUpperCaseGlyphsEightPixelsApartAndNothingWithoutAGlyph) {
     game::FONT(rig.state(), "a :b.", 10, 20);
@@ -99,7 +104,11 @@ TEST_P(FontRounding, RoundsHalvesToEven) {
 INSTANTIATE_TEST_SUITE_P(Font, FontRounding,
                          testing::Values(Placement{72.5f, 30, 72, 30}, Placement{73.5f, 30, 74, 30},
                                          Placement{72.4f, 30.5f, 72, 30},
-                                         Placement{72.6f, 31.5f, 73, 32}));
+                                         Placement{72.6f, 31.5f, 73, 32}),
+                         [](const auto& info) {
+                             return "at_" + case_name::decimal(info.param.x) + "_" +
+                                    case_name::decimal(info.param.y);
+                         });
 
 TEST_F(Font, ClipsGlyphsAtTheScreenEdges) {
     game::FONT(rig.state(), "AB", -4, 195);
@@ -143,7 +152,10 @@ TEST_P(Center, PutsTheFirstGlyphFourPixelsPerCharacterLeftOfTheMiddle) {
 
 INSTANTIATE_TEST_SUITE_P(Font, Center,
                          testing::Values(Centring{4, 144}, Centring{11, 116}, Centring{25, 60},
-                                         Centring{40, 0}, Centring{41, -4}));
+                                         Centring{40, 0}, Centring{41, -4}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.length) + "_characters";
+                         });
 
 TEST_F(Font, CentresTheLoadingMessage) {
     game::CENTER(rig.state(), "Ding.  Loading completed.", 100);

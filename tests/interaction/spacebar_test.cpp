@@ -7,6 +7,7 @@
 #include "game/interaction/scene_scripts.h"
 #include "game/interaction/spacebar.h"
 #include "tests/interaction/interaction_rig.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -196,7 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
                           std::vector<ShownLine>{expectedBox("zoam", "Aah.  Much better... ")},
                       {"ZOAM", "HOLY CRAP!  DAMN, DON'T YOU GET ANY   SUN?!"},
                       {"ZOAM", "NO!  NOT AGAIN!"},
-                      false}));
+                      false}),
+    [](const auto& info) { return "character_" + std::to_string(info.param.npc); });
 
 TEST_F(Spacebar, TheGodsConversationHasTwelveLinesEndingWithGoodbye) {
     boot(12);
@@ -240,7 +242,11 @@ TEST_P(SpacebarFacing, LooksAtTheSquareInFront) {
 
 INSTANTIATE_TEST_SUITE_P(Spacebar, SpacebarFacing,
                          testing::Values(Facing{"d", 5, 7}, Facing{"u", 5, 5}, Facing{"l", 4, 6},
-                                         Facing{"r", 6, 6}, Facing{"", 0, 0}, Facing{"x", 0, 0}));
+                                         Facing{"r", 6, 6}, Facing{"", 0, 0}, Facing{"x", 0, 0}),
+                         [](const auto& info) {
+                             return std::string("facing_") +
+                                    (*info.param.face ? info.param.face : "none");
+                         });
 
 const ShownLine fireplaceRemark{"ZOAM",
                                 "HEY WHAT THE HELL?  IT'S ONLY THE DEMOAND ALREADY YOU'RE TRYING "

@@ -9,6 +9,7 @@
 #include "game/palette/fades.h"
 #include "platform/cost.h"
 #include "tests/interaction/interaction_rig.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -147,7 +148,10 @@ TEST_P(TextboxPen, BreaksLinesEvery38Characters) {
 
 INSTANTIATE_TEST_SUITE_P(Textbox, TextboxPen,
                          testing::Values(PenCase{0, 6, 140}, PenCase{37, 302, 140},
-                                         PenCase{38, 6, 150}, PenCase{151, 302, 170}));
+                                         PenCase{38, 6, 150}, PenCase{151, 302, 170}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.length) + "_characters";
+                         });
 
 TEST_F(Textbox, TextPastTheFourthLineRunsBelowThePanel) {
     boot();
@@ -190,12 +194,12 @@ TEST_P(TextboxCue, ShowsItsFrameAndPausesWithoutTakingRoom) {
     EXPECT_EQ(rig.state().PICNUM, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Textbox, TextboxCue,
-                         testing::Values(CueCase{16, 4, 250}, CueCase{17, 5, 250},
-                                         CueCase{18, 6, 2000}, CueCase{4, 7, 2500},
-                                         CueCase{5, 8, 2500}, CueCase{19, 9, 2000},
-                                         CueCase{20, 10, 50}, CueCase{21, 11, 50},
-                                         CueCase{3, 3, 3000}));
+INSTANTIATE_TEST_SUITE_P(
+    Textbox, TextboxCue,
+    testing::Values(CueCase{16, 4, 250}, CueCase{17, 5, 250}, CueCase{18, 6, 2000},
+                    CueCase{4, 7, 2500}, CueCase{5, 8, 2500}, CueCase{19, 9, 2000},
+                    CueCase{20, 10, 50}, CueCase{21, 11, 50}, CueCase{3, 3, 3000}),
+    [](const auto& info) { return "code_" + std::to_string(int(info.param.code)); });
 
 struct FrameCase {
     const char* text;
@@ -223,7 +227,13 @@ INSTANTIATE_TEST_SUITE_P(Textbox, TextboxFrames,
                          testing::Values(FrameCase{"a", 2}, FrameCase{"Z", 2}, FrameCase{"!", 2},
                                          FrameCase{"a ", 1}, FrameCase{" _", 2}, FrameCase{"a~", 2},
                                          FrameCase{" {", 1}, FrameCase{" \x7f", 1},
-                                         FrameCase{" \xe9", 1}));
+                                         FrameCase{" \xe9", 1}),
+                         [](const auto& info) {
+                             std::string name = "codes";
+                             for (const char c : std::string(info.param.text))
+                                 name += "_" + std::to_string(static_cast<unsigned char>(c));
+                             return name;
+                         });
 
 TEST_F(Textbox, PlainCharactersWaitTwentyFiveMillisecondsEach) {
     boot();
@@ -285,12 +295,17 @@ TEST_P(TextboxCopyPaws, CopyNLeavesTheBoxAndPawsNSkipsTheWait) {
                            rig.state().BUFFER2.data()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Textbox, TextboxCopyPaws,
-                         testing::Values(KeepCase{"", "", false, true},
-                                         KeepCase{"n", "n", true, false},
-                                         KeepCase{"n", "", true, true},
-                                         KeepCase{"", "n", false, false},
-                                         KeepCase{"y", "y", false, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Textbox, TextboxCopyPaws,
+    testing::Values(KeepCase{"", "", false, true}, KeepCase{"n", "n", true, false},
+                    KeepCase{"n", "", true, true}, KeepCase{"", "n", false, false},
+                    KeepCase{"y", "y", false, true}),
+    [](const auto& info) {
+        const auto part = [](const char* value) {
+            return *value ? std::string(value) : std::string("empty");
+        };
+        return "copy_" + part(info.param.copy) + "_paws_" + part(info.param.paws);
+    });
 
 TEST_F(Textbox, EmptyTextStillFramesTheBoxAndWaits) {
     boot("1500 shot open\n2000 key Enter\n");

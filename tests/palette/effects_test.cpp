@@ -8,6 +8,7 @@
 #include "game/palette/effects.h"
 #include "platform/cost.h"
 #include "tests/palette/palette_test_support.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -81,7 +82,11 @@ INSTANTIATE_TEST_SUITE_P(Phases, RippleColumn,
                                          ColumnCase{199, 0, 6}, ColumnCase{8, 0.49f, 5},
                                          ColumnCase{8, 0.5f, 5},  // 8.5 rounds to 8
                                          ColumnCase{9, 0.5f, 7},  // 9.5 rounds to 10
-                                         ColumnCase{8, 3.2f, 6}));
+                                         ColumnCase{8, 3.2f, 6}),
+                         [](const auto& info) {
+                             return "phase_" + std::to_string(info.param.sv) + "_plus_" +
+                                    case_name::decimal(info.param.ei);
+                         });
 
 // ---------------------------------------------------------------------------------------------
 // RIPPLE

@@ -6,6 +6,7 @@
 #include "platform/cost.h"
 #include "platform/errors.h"
 #include "tests/palette/palette_test_support.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -92,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
                     KeepCase{2, true, false, true}, KeepCase{3, true, true, false},
                     KeepCase{4, false, false, true}, KeepCase{5, false, true, false},
                     KeepCase{6, true, false, false}, KeepCase{9, false, false, false},
-                    KeepCase{-1, false, false, false}));
+                    KeepCase{-1, false, false, false}),
+    [](const auto& info) { return "keep_" + case_name::number(info.param.keep); });
 
 TEST_F(Fade, TouchesOnlyItsRange) {
     fadeOut(0, 10, 20);
@@ -178,6 +180,9 @@ INSTANTIATE_TEST_SUITE_P(Bands, Blueshade,
                                          ShadeCase{6, 157}, ShadeCase{10, 157}, ShadeCase{11, 156},
                                          ShadeCase{30, 153}, ShadeCase{31, 152}, ShadeCase{56, 147},
                                          ShadeCase{60, 147}, ShadeCase{61, 146}, ShadeCase{64, 146},
-                                         ShadeCase{65, 0}, ShadeCase{1000, 0}));
+                                         ShadeCase{65, 0}, ShadeCase{1000, 0}),
+                         [](const auto& info) {
+                             return "blue_" + case_name::number(info.param.blue);
+                         });
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/cost.h"
 #include "platform/errors.h"
 #include "tests/palette/palette_test_support.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -42,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RecordCase{"0 5 1 2 3", {5, 1, 3}},     // blanks inside a field are ignored
                     RecordCase{"9.9-.5063.", {9, -1, 63}},  // fractions are rounded down
                     RecordCase{"abc12x", {0, 12, 0}},       // a field without digits is 0
-                    RecordCase{"&HF&O7 &H1", {15, 7, 1}}));
+                    RecordCase{"&HF&O7 &H1", {15, 7, 1}}),
+    [](const auto& info) { return "record_" + case_name::fromText(info.param.record); });
 
 TEST(PaletteRecord, AFieldBeyondSixteenBitsIsAnOverflow) {
     EXPECT_EQ(errorOf([] { game::parsePaletteRecord("1E5000000"); }), platform::err::Overflow);
@@ -150,13 +152,16 @@ TEST_P(Setpalette, WritesThroughTheTintOrNothing) {
     EXPECT_EQ(dacEntry(m.pc, 5), GetParam().written) << '"' << GetParam().name << '"';
 }
 
-INSTANTIATE_TEST_SUITE_P(Tints, Setpalette,
-                         testing::Values(TintCase{"red", {10, 0, 0}}, TintCase{"green", {0, 20, 0}},
-                                         TintCase{"blue", {0, 0, 30}},
-                                         TintCase{"gray", {10, 20, 30}},
-                                         TintCase{"purple", {10, 0, 30}},
-                                         TintCase{"yellow", {10, 20, 0}},
-                                         TintCase{"Red", {1, 2, 3}}, TintCase{"", {1, 2, 3}},
-                                         TintCase{"grey", {1, 2, 3}}, TintCase{"red ", {1, 2, 3}}));
+INSTANTIATE_TEST_SUITE_P(
+    Tints, Setpalette,
+    testing::Values(TintCase{"red", {10, 0, 0}}, TintCase{"green", {0, 20, 0}},
+                    TintCase{"blue", {0, 0, 30}}, TintCase{"gray", {10, 20, 30}},
+                    TintCase{"purple", {10, 0, 30}}, TintCase{"yellow", {10, 20, 0}},
+                    TintCase{"Red", {1, 2, 3}}, TintCase{"", {1, 2, 3}},
+                    TintCase{"grey", {1, 2, 3}}, TintCase{"red ", {1, 2, 3}}),
+    [](const auto& info) {
+        const std::string name = info.param.name;
+        return case_name::fromText(name) + (name.ends_with(" ") ? "_and_a_blank" : "");
+    });
 
 }  // namespace

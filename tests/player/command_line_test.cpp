@@ -4,6 +4,7 @@
 #include "player/messages.h"
 #include "player/options.h"
 #include "player_support.h"
+#include "tests/support/case_name.h"
 
 using namespace player_test;
 
@@ -193,7 +194,12 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{{"-M1", "ANIM.fli", "-c", "-n"}, nullptr},
         MessageCase{{"films.x\\clip", "-m1", "-d"}, nullptr},
         MessageCase{{"Films.x/CLIP", "-m1"}, nullptr}, MessageCase{{"only", "-m1", "-t0"}, nullptr},
-        MessageCase{{"both", "-m1"}, nullptr}, MessageCase{{"big", "-s", "-m1", "-hT"}, nullptr}));
+        MessageCase{{"both", "-m1"}, nullptr}, MessageCase{{"big", "-s", "-m1", "-hT"}, nullptr}),
+    [](const auto& info) {
+        std::string arguments;
+        for (const std::string& argument : info.param.arguments) arguments += " " + argument;
+        return std::to_string(info.index) + "_" + case_name::fromText(arguments);
+    });
 
 TEST_F(CommandLine, ExtendedMemoryMustHoldMoreThanTheFile) {
     const auto size = makeAnimation(2, flic::Format::Fli, 5).size();

@@ -7,6 +7,7 @@
 #include "game/graphics/blit.h"
 #include "game/world/layer.h"
 #include "game/world/render.h"
+#include "tests/support/case_name.h"
 #include "world_fixture.h"
 
 namespace {
@@ -159,7 +160,11 @@ INSTANTIATE_TEST_SUITE_P(
                       CharacterCase{"l", -1, 1, true}, CharacterCase{"l", 0, 1, true},
                       CharacterCase{"l", 1, 1, false}, CharacterCase{"r", 1, 1, true},
                       CharacterCase{"r", 0, 1, true}, CharacterCase{"r", -1, 1, false},
-                      CharacterCase{"u", 0, -1, false}));
+                      CharacterCase{"u", 0, -1, false}),
+    [](const auto& info) {
+        return std::string("face_") + info.param.face + "_character_at_" +
+               case_name::number(info.param.dx) + "_" + case_name::number(info.param.dy);
+    });
 
 TEST_F(Layer, CharacterOneShowsTheFrameAfterTheRenderers) {
     state.FACE = "u";

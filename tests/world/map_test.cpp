@@ -3,6 +3,7 @@
 
 #include "game/world/map.h"
 #include "platform/errors.h"
+#include "tests/support/case_name.h"
 #include "world_fixture.h"
 
 namespace {
@@ -152,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Door{"house_n1", 0, 9, "tavro", 2, 6, 8, 5, 10, 11, "n", 0, 0, 9},
                       Door{"house_n2", 60, 9, "tavro", 8, 0, 8, 5, 16, 5, "n", 0, 0, 9},
                       Door{"house_n3", 7, 9, "tavro", 7, 14, 8, 5, 15, 19, "n", 0, 0, 9},
-                      Door{"house_n4", -1, 9, "tavro", 16, 6, 8, 5, 24, 11, "n", 0, 0, 9}));
+                      Door{"house_n4", -1, 9, "tavro", 16, 6, 8, 5, 24, 11, "n", 0, 0, 9}),
+    [](const auto& info) { return std::string(info.param.from) + "_to_" + info.param.to; });
 
 struct NoDoor {
     const char* from;
@@ -182,6 +184,11 @@ INSTANTIATE_TEST_SUITE_P(Squares, GetnewlocNoDoor,
                          ::testing::Values(NoDoor{"tavro", 3, 5}, NoDoor{"tavro", 4, 4},
                                            NoDoor{"tavro", 7, 8}, NoDoor{"tavro", 10, 9},
                                            NoDoor{"house_n", 3, 8}, NoDoor{"house_n4", 24, 10},
-                                           NoDoor{"Tavro", 3, 4}, NoDoor{"cellar", 5, 9}));
+                                           NoDoor{"Tavro", 3, 4}, NoDoor{"cellar", 5, 9}),
+                         [](const auto& info) {
+                             return std::string(info.param.from) + "_at_" +
+                                    std::to_string(info.param.mapX) + "_" +
+                                    std::to_string(info.param.mapY);
+                         });
 
 }  // namespace

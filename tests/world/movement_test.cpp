@@ -8,6 +8,7 @@
 #include "game/world/map.h"
 #include "game/world/movement.h"
 #include "game/world/render.h"
+#include "tests/support/case_name.h"
 #include "world_fixture.h"
 
 namespace {
@@ -188,7 +189,10 @@ INSTANTIATE_TEST_SUITE_P(Walks, ScrollRange,
                          ::testing::Values(Walk{Down, 16, 24, 5, 0, 0, 0, 23, 5, 18},
                                            Walk{Up, 16, 24, 5, 23, 0, 14, 23, 6, 19},
                                            Walk{Right, 30, 10, 0, 5, 0, 0, 26, 8, 25},
-                                           Walk{Left, 30, 10, 25, 5, 17, 0, 25, 9, 25}));
+                                           Walk{Left, 30, 10, 25, 5, 17, 0, 25, 9, 25}),
+                         [](const auto& info) {
+                             return std::string("face_") + dirName(info.param.dir);
+                         });
 
 TEST(ScrollBand, WalkingBackFromPastTheRightEdgeBringsTheViewBack) {
     World world;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <set>
@@ -569,8 +570,8 @@ private:
 
         void start(std::vector<int> keys) {
             flush();
-            pending_ =
-                Sound{filled_, voice_.length, std::move(keys), voice_.velocity, false, where_.line};
+            pending_ = std::make_unique<Sound>(Sound{filled_, voice_.length, std::move(keys),
+                                                     voice_.velocity, false, where_.line});
             lengthGiven_ = false;
         }
 
@@ -603,7 +604,9 @@ private:
         Voice& voice_;
         SourcePos where_;
         Bar bar_;
-        std::optional<Sound> pending_;
+        // A pointer, not std::optional: gcc 12 takes an optional's moved-from vector for
+        // uninitialized (-Wmaybe-uninitialized).
+        std::unique_ptr<Sound> pending_;
         std::int64_t filled_ = 0;
         bool lengthGiven_ = false;
         bool hasContent_ = false;

@@ -33,6 +33,8 @@ constexpr std::array<Item, 4> items = {{
 }};
 
 struct Menu {
+    explicit Menu(GameState& s) : state(s) {}
+
     GameState& state;
     BlockStorage<pointerBytes> ARROWL1{}, ARROWL2{}, ARROWR1{}, ARROWR2{};
     float CHOICE = 1;

@@ -57,8 +57,12 @@ void expectPointersOn(const MenuRig& rig, const std::string& shot, int item, std
     const PointerPlace& p = places[item - 1];
     EXPECT_EQ(rig.at(screen, p.left, p.y), left) << shot;
     EXPECT_EQ(rig.at(screen, p.right, p.y), right) << shot;
-    for (int other = 1; other <= 4; ++other)
-        if (other != item) EXPECT_EQ(rig.at(screen, places[other - 1].left, places[other - 1].y), titleColour) << shot;
+    for (int other = 1; other <= 4; ++other) {
+        if (other != item) {
+            EXPECT_EQ(rig.at(screen, places[other - 1].left, places[other - 1].y), titleColour)
+                << shot;
+        }
+    }
 }
 
 }  // namespace

@@ -118,7 +118,8 @@ TEST_F(Fade, AReversedRangeChangesNothing) {
 
 TEST_F(Fade, ARangeLeavingTheTableIsSubscriptOutOfRange) {
     for (const auto& [start, end] : {std::pair{250, 256}, std::pair{-1, 5}}) {
-        EXPECT_EQ(testing_pc::errorOf([&] { fadeOut(0, start, end); }),
+        // Copies, as clang 14 cannot capture structured bindings in a lambda.
+        EXPECT_EQ(testing_pc::errorOf([&, from = start, to = end] { fadeOut(0, from, to); }),
                   platform::err::SubscriptOutOfRange)
             << start << ".." << end;
     }

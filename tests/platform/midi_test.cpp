@@ -156,6 +156,17 @@ TEST(MidiReader, TempoMapAppliesAcrossTracksAndLatestEndIsTheLoop) {
     EXPECT_EQ(tune.loopSamples, 22050 + 881 * 25);
 }
 
+// The loop is the end of the track that ends last, wherever that track stands in the file.
+TEST(MidiReader, TheLoopIsTheLatestEndInAnyTrackOrder) {
+    const std::vector<std::vector<Bytes>> orders = {{kTempoTrack, kTempoNotes, kTempoVolume},
+                                                    {kTempoTrack, kTempoVolume, kTempoNotes},
+                                                    {kTempoVolume, kTempoTrack, kTempoNotes},
+                                                    {kTempoVolume, kTempoNotes, kTempoTrack}};
+    for (std::size_t i = 0; i < orders.size(); ++i)
+        EXPECT_EQ(midi::parseSmf(smf(1, kPpq, orders[i]), kRate).loopSamples, 22050 + 881 * 25)
+            << "order " << i;
+}
+
 TEST(MidiReader, SmpteDivisionCountsTicksPerSecond) {
     const Bytes image = smf(0, 0xE728, {kSmpteTrack});
     const midi::Tune tune = midi::parseSmf(image, kRate);

@@ -69,7 +69,9 @@ TEST(Presents, AtMostOncePerRefreshAndNeverForAnUnchangedScreen) {
     for (const Case& c : cases) {
         const int presents = presentsOverOneSecond(c);
         EXPECT_LE(presents, c.mostPresents) << c.name;
-        if (c.change != Change::None) EXPECT_GE(presents, 1) << c.name;
+        if (c.change != Change::None) {
+            EXPECT_GE(presents, 1) << c.name;
+        }
     }
 }
 

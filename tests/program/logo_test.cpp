@@ -36,8 +36,11 @@ TEST(LogoScene, TheFinalPictureIsCheckDat) {
             const int c = static_cast<int>(platform::roundHalfEven(colours.readNumber())) & 0xFF;
             if (x == 320) continue;  // outside the screen: read, not drawn
             ASSERT_EQ(screen[y * 320 + x], c) << x << "," << y;
-            if (y == 170)
-                for (int below = 171; below < 200; ++below) ASSERT_EQ(screen[below * 320 + x], c) << x << "," << below;
+            if (y == 170) {
+                for (int below = 171; below < 200; ++below) {
+                    ASSERT_EQ(screen[below * 320 + x], c) << x << "," << below;
+                }
+            }
         }
     }
 }

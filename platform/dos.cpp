@@ -88,6 +88,7 @@ bool wildcardMatch(std::string_view pattern, std::string_view name) {
 }
 
 int openErrorCode(int error) {
+    // clang-format off
     switch (error) {
         case ENOENT: return err::FileNotFound;
         case ENOTDIR: return err::PathNotFound;
@@ -103,6 +104,7 @@ int openErrorCode(int error) {
         case ENAMETOOLONG: return err::BadFileName;
         default: return err::DeviceIoError;
     }
+    // clang-format on
 }
 
 // Opens a host file for a DOS file mode. Only regular files are files to DOS: anything else

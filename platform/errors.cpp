@@ -3,6 +3,7 @@
 namespace platform {
 
 const char* errorMessage(int code) {
+    // clang-format off
     switch (code) {
         case 1: return "NEXT without FOR";
         case 2: return "Syntax error";
@@ -49,6 +50,7 @@ const char* errorMessage(int code) {
         case err::PathNotFound: return "Path not found";
         default: return "Unprintable error";
     }
+    // clang-format on
 }
 
 BasicError::BasicError(int code) : std::runtime_error(errorMessage(code)), code_(code) {}

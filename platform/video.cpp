@@ -114,6 +114,7 @@ void defaultPalette256(std::array<std::uint8_t, 768>& levels) {
                 const double hue = std::fmod(240.0 + h * 15.0, 360.0) / 60.0;
                 const double x = 1.0 - std::fabs(std::fmod(hue, 2.0) - 1.0);
                 double r = 0, g = 0, bl = 0;
+                // clang-format off
                 switch (static_cast<int>(hue)) {
                     case 0: r = 1; g = x; break;
                     case 1: r = x; g = 1; break;
@@ -122,6 +123,7 @@ void defaultPalette256(std::array<std::uint8_t, 768>& levels) {
                     case 4: r = x; bl = 1; break;
                     default: r = 1; bl = x; break;
                 }
+                // clang-format on
                 const double lo = 1.0 - saturation[s];
                 auto level = [&](double c) { return static_cast<int>(std::lround((lo + (1 - lo) * c) * brightness[b])); };
                 setEntry(levels, index++, level(r), level(g), level(bl));

@@ -11,7 +11,7 @@ play=(
   fluid-soundfont-gm timgm6mb-soundfont
 )
 test=(
-  clang
+  clang clang-format
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth
   desktop-file-utils appstream groff-base

@@ -23,6 +23,7 @@ const std::vector<Kind>& kinds();
 // Makes the game folder and runs every kind; returns the number of errors.
 int compileAll(Build& build);
 
+// clang-format off
 void compilePalettes(Build& build);  // palettes/*.txt -> tavro.pal, data/load.pal
 void compileFont(Build& build);      // font/*.txt     -> font/*.fnt
 void compileSprites(Build& build);   // sprites/*.txt  -> sprites/*.til
@@ -31,6 +32,7 @@ void compilePortraits(Build& build); // portraits/*.txt -> pics/*.pic (portrait 
 void compilePictures(Build& build);  // pictures/*.cpp (code) -> pics/*.pic, data/check.dat
 void compileTexts(Build& build);     // text/*         -> data/*
 void compileIcons(Build& build);     // no sources: icon.png and the icon theme's sizes from zoam's art
+// clang-format on
 void compilePreviews(Build& build);  // no sources: mock-ups of the screens from what was compiled
 
 }  // namespace assets

@@ -40,11 +40,14 @@ private:
 }  // namespace
 
 TEST_F(SetupDialogue, AsksThreeQuestionsAndWritesTheFile) {
+    // One script line a line.
+    // clang-format off
     Pc& pc = run("0 key x Y\n"                       // x does nothing, Y answers
                  "+10 type " + folder.str() + "/game/\n"
                  "+10 key Enter\n"
                  "+10 type 2.5\n"
                  "+10 key Enter\n");
+    // clang-format on
     EXPECT_EQ(textRow(pc, 1), "Sound Card?");
     EXPECT_EQ(textRow(pc, 2),
               "Please enter main directory files are in: " + folder.str() + "/game/");
@@ -59,6 +62,8 @@ TEST_F(SetupDialogue, AsksThreeQuestionsAndWritesTheFile) {
 }
 
 TEST_F(SetupDialogue, RefusesDelaysOutOfRangeAndRepliesThatAreNotNumbers) {
+    // One script line a line.
+    // clang-format off
     Pc& pc = run("0 key n\n"
                  "+10 type " + folder.str() + "/game/\n"
                  "+10 key Enter\n"
@@ -67,6 +72,7 @@ TEST_F(SetupDialogue, RefusesDelaysOutOfRangeAndRepliesThatAreNotNumbers) {
                  "+10 key Enter\n"            // empty: 0
                  "+10 type abc\n+10 key Enter\n"  // not a number: Redo from start
                  "+10 key 7 Enter\n");
+    // clang-format on
     EXPECT_EQ(folder.read("game/tavro.cfg"), "\"Zorvan\"\r\n\"n\"\r\n\"" + folder.str() + "/game/\"\r\n7\r\n");
     // The "Redo from start" answer and the question after it stand below the prompt, over
     // the hint line.
@@ -75,12 +81,15 @@ TEST_F(SetupDialogue, RefusesDelaysOutOfRangeAndRepliesThatAreNotNumbers) {
 }
 
 TEST_F(SetupDialogue, AFolderThatCannotBeUsedIsAskedForAgainWithoutTheDelay) {
+    // One script line a line.
+    // clang-format off
     Pc& pc = run("0 key y\n"
                  "+10 type " + folder.str() + "/missing/\n+10 key Enter\n"
                  "+10 key 5 Enter\n"
                  // no separator: tries .../gam
                  "+10 type " + folder.str() + "/game\n+10 key Enter\n"
                  "+10 type " + folder.str() + "/game/\n+10 key Enter\n");
+    // clang-format on
     EXPECT_EQ(folder.read("game/tavro.cfg"), "\"Zorvan\"\r\n\"y\"\r\n\"" + folder.str() + "/game/\"\r\n5\r\n");
     EXPECT_EQ(textRow(pc, 10), "Writing...done.");  // the blanks after "done." wiped the message
     EXPECT_EQ(textRow(pc, 4), "Enter delay factor? 5");

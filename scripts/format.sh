@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Formats every tracked C++ file with clang-format and the root .clang-format (the version
+# scripts/deps.sh installs for the tests, so every machine formats alike).
+#   scripts/format.sh            rewrites the files that differ
+#   scripts/format.sh --check    lists them and fails when there are any, writing nothing
+# Tables that the formatter would spoil stand between "// clang-format off" and
+# "// clang-format on".
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+check=false
+case "${1:-}" in
+  "") ;;
+  --check) check=true ;;
+  *) echo "usage: $0 [--check]" >&2; exit 2 ;;
+esac
+command -v clang-format >/dev/null || { echo "$0: clang-format is missing (scripts/deps.sh test)" >&2; exit 2; }
+
+# The tracked files, or every file below the top outside build folders in a copy without git.
+files=()
+if git -C "$top" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  while IFS= read -r -d '' f; do [ -f "$f" ] && files+=("$f"); done \
+    < <(git ls-files -z -- '*.cpp' '*.h' '*.hpp' '*.cc')
+else
+  while IFS= read -r -d '' f; do files+=("${f#./}"); done \
+    < <(find . \( -path './build*' -o -path ./.git \) -prune -o \
+              \( -name '*.cpp' -o -name '*.h' -o -name '*.hpp' -o -name '*.cc' \) -print0)
+fi
+
+if ! $check; then
+  printf '%s\0' "${files[@]}" | xargs -0 -r -n 50 -P 4 clang-format -i --style=file
+  exit 0
+fi
+# --dry-run names each place that would change as "FILE:LINE:COL: error: ..." on stderr.
+report=$(printf '%s\0' "${files[@]}" |
+  xargs -0 -r -n 50 clang-format --dry-run --Werror --style=file 2>&1 >/dev/null || true)
+mapfile -t differ < <(printf '%s\n' "$report" | sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: error: .*/\1/p' | sort -u)
+if [ ${#differ[@]} -gt 0 ]; then
+  echo "${#differ[@]} of ${#files[@]} files differ from clang-format's output (scripts/format.sh formats them):"
+  printf '  %s\n' "${differ[@]}"
+  exit 1
+fi
+if [ -n "$report" ]; then
+  echo "$report" >&2
+  exit 2
+fi
+echo "ok: ${#files[@]} files as clang-format writes them"

@@ -10,6 +10,7 @@
 
 #include "../support/test_pc.h"
 #include "platform/png.h"
+#include "tests/program/title_menu.h"
 
 using testing_pc::ScratchFolder;
 
@@ -98,6 +99,7 @@ TEST(GameRun, FromStartUpToTheFirstRoomAndOutThroughEsc) {
         EXPECT_EQ(picture.width, 320) << shot;
         EXPECT_GT(litFraction(picture), 0.2) << shot << " is mostly black";
     }
+    EXPECT_TRUE(title_menu::showsTheTitleMenu(start.str() + "/menu.png", gameFolder));
 
     // The music: a WAV that is not silent and covers the run from the first scene on.
     const auto wavBytes = std::filesystem::file_size(start.path() / "music.wav");
@@ -112,6 +114,7 @@ TEST(GameRun, AMissingPlayerIsReportedAndTheGameGoesOn) {
     std::filesystem::remove(copy.path() / "game/play");
     ScratchFolder start;
     start.write("tavro.cfg", "\"Zorvan\"\r\n\"n\"\r\n\"" + copy.str() + "/game/\"\r\n5\r\n");
+    // Without the intro the menu is up well before 44 s.
     start.write("script.txt", "2500 key Space\n25000 key Space\n44000 shot menu\n");
     const std::string command = "cd '" + start.str() + "' && env PATH=/usr/bin:/bin TAVRO_VIDEO=headless TAVRO_CLOCK=virtual" +
                                 " TAVRO_AUDIO=none TAVRO_INPUT='" + start.str() + "/script.txt' TAVRO_SHOTS='" +
@@ -120,8 +123,7 @@ TEST(GameRun, AMissingPlayerIsReportedAndTheGameGoesOn) {
     const int raw = std::system(command.c_str());
     EXPECT_EQ(WEXITSTATUS(raw), 3);  // it went on to the menu and waited there for a key
     EXPECT_NE(start.read("stderr.txt").find("play"), std::string::npos);  // the shell said so
-    platform::Picture menu;
-    EXPECT_TRUE(platform::readPng(start.str() + "/menu.png", menu));
+    EXPECT_TRUE(title_menu::showsTheTitleMenu(start.str() + "/menu.png", copy.str() + "/game"));
 }
 
 TEST(GameRun, TwoIdenticalRunsShowTheSameStartUpScreen) {

@@ -16,6 +16,7 @@
 #include "game/core/main_program.h"
 #include "game/core/state.h"
 #include "platform/png.h"
+#include "tests/program/title_menu.h"
 
 using namespace platform;
 using testing_pc::ScratchFolder;
@@ -210,4 +211,5 @@ TEST(HeadlessRun, AGameWithAOneFrameIntroReachesItsMenu) {
     for (std::size_t i = 0; i < menu.rgb.size(); i += 3)
         lit += (menu.rgb[i] | menu.rgb[i + 1] | menu.rgb[i + 2]) != 0;
     EXPECT_GT(lit, static_cast<long>(menu.rgb.size() / 3 / 5)) << "the menu is mostly black";
+    EXPECT_TRUE(title_menu::showsTheTitleMenu(scratch.file("start/menu.png"), game.string()));
 }

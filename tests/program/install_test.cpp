@@ -12,6 +12,7 @@
 
 #include "../support/test_pc.h"
 #include "platform/png.h"
+#include "tests/program/title_menu.h"
 
 using testing_pc::CommandResult;
 using testing_pc::runCommand;
@@ -181,6 +182,7 @@ TEST_F(StagedInstall, RunsFromAnyFolderWithTheUsersConfiguration) {
     for (std::size_t i = 0; i < menu.rgb.size(); i += 3)
         lit += (menu.rgb[i] | menu.rgb[i + 1] | menu.rgb[i + 2]) != 0;
     EXPECT_GT(lit, 320 * 200 / 5) << "the title menu is mostly black";
+    EXPECT_TRUE(title_menu::showsTheTitleMenu(elsewhere.file("menu.png"), dataFolder()));
 
     const std::string config = home.str() + "/.config/tavro/tavro.cfg";
     ASSERT_TRUE(fs::is_regular_file(config)) << game.err;

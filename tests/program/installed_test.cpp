@@ -12,6 +12,7 @@
 
 #include "../support/test_pc.h"
 #include "platform/png.h"
+#include "tests/program/title_menu.h"
 
 using testing_pc::CommandResult;
 using testing_pc::runCommand;
@@ -99,9 +100,10 @@ protected:
     std::map<std::string, std::string> before;
 };
 
-// Past the start-up prompt and the logo to the title menu, where the script ends.
+// Past the start-up prompt and the logo to the title menu, where the script ends. The intro
+// ends at about 45 s of machine time and the menu has faded in by 47 s.
 const char* const toTheMenu =
-    "2000 shot startup\n2500 key Space\n25000 key Space\n44000 shot menu\n";
+    "2000 shot startup\n2500 key Space\n25000 key Space\n54000 shot menu\n";
 
 }  // namespace
 
@@ -110,8 +112,7 @@ TEST_F(Installed, FirstRunWritesTheUsersConfigurationAndReachesTheMenu) {
     EXPECT_EQ(first.status, 3) << first.err;  // waiting at the menu when the script ran out
     // The intro's player was found in the programs' folder (it prints its banner).
     EXPECT_NE(first.out.find("Reelvue v1.01"), std::string::npos) << first.out;
-    platform::Picture menu;
-    EXPECT_TRUE(platform::readPng(start.file("menu.png"), menu));
+    EXPECT_TRUE(title_menu::showsTheTitleMenu(start.file("menu.png"), data().string()));
     EXPECT_NE(start.read("startup.txt").find("  Directory:    " + data().string() + "/"),
               std::string::npos);
 
@@ -166,11 +167,11 @@ TEST_F(Installed, TheSoundCardIsThereWithoutAnAudioOutputUnlessTheUserEmptiedBla
     home.write(".config/tavro/tavro.cfg",
                "\"Zorvan\"\r\n\"y\"\r\n\"" + data().string() + "/\"\r\n5\r\n");
     // Music asked for on a host without an audio output: one warning, and the game plays on.
-    const CommandResult silent =
-        run("tavro",
-            toTheMenu +
-                std::string("45000 key Enter\n65000 key Space\n90000 key Space\n95000 shot room\n"),
-            "TAVRO_AUDIO=sdl SDL_AUDIODRIVER=no-such-driver");
+    const CommandResult silent = run(
+        "tavro",
+        toTheMenu +
+            std::string("55000 key Enter\n75000 key Space\n100000 key Space\n105000 shot room\n"),
+        "TAVRO_AUDIO=sdl SDL_AUDIODRIVER=no-such-driver");
     EXPECT_EQ(silent.status, 3) << silent.err;
     EXPECT_NE(start.read("startup.txt").find("    BLASTER Environment found!"), std::string::npos);
     EXPECT_TRUE(start.exists("room.png"));

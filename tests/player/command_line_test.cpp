@@ -176,9 +176,9 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{{"-t-1", "-m0"}, m::badDelay}, MessageCase{{"-m0", "-t-1"}, m::badMultiple},
         MessageCase{{"-hx", "-t"}, m::badHeaderPlace},
         // Options without a file.
-        MessageCase{
-            {"-c", "-D", "-n", "-P", "-s", "-i", "-h", "-hT", "-hb", "-t0", "-m65535", "-t17969"},
-            m::noFileName},
+        MessageCase{{"-c", "-D", "-n", "-P", "-s", "-i", "-h", "-hT", "-hb", "-t0", "-t65534",
+                     "-m65535", "-t17969"},
+                    m::noFileName},
         // Finding and opening the file.
         MessageCase{{"an*m"}, m::wildcards}, MessageCase{{"-i", "a?im.fli"}, m::wildcards},
         MessageCase{{"nodir/anim"}, m::pathNotFound}, MessageCase{{"nodir\\anim"}, m::pathNotFound},

@@ -50,3 +50,19 @@ INSTANTIATE_TEST_SUITE_P(Replies, DelayRange,
                          [](const auto& info) { return case_name::fromText(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A refused reply is wiped by 25 blanks from row 4, column 19: "? " and 23 characters.
+TEST(DelayRange, TheWipeCoversTheLongestReplyItIsMeantFor) {
+    ScratchFolder folder;
+    folder.write("game/.keep", "");
+    const std::string reply(23, '9');
+    const std::string script = "0 key n\n+10 type " + folder.str() + "/game/\n+10 key Enter\n" +
+                               "+10 type " + reply + "\n+10 key Enter\n+10 key 5 Enter\n";
+    platform::Pc pc(testing_pc::scriptedOptions(folder, script));
+    setup::runDialogue(pc, "");
+    EXPECT_EQ(testing_pc::textRow(pc, 4), "Enter delay factor? 5");
+}
+
+}  // namespace

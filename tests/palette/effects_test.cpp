@@ -134,6 +134,12 @@ TEST_F(Effect, RippleWavesTheRowsSidewaysAndEndsBlack) {
         moved += x != 5;
     }
     EXPECT_GT(moved, 100);
+    // A strip drawn at column 2 to 7 covers 2 to 316 at most: the columns outside stay.
+    for (int y = 8; y < 200; ++y)
+        for (const int x : {0, 1, 317, 318, 319})
+            ASSERT_EQ(screen[static_cast<std::size_t>(y * 320 + x)],
+                      before[static_cast<std::size_t>(y * 320 + x)])
+                << "(" << x << ", " << y << ")";
 }
 
 // ---------------------------------------------------------------------------------------------

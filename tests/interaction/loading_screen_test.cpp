@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -269,3 +270,44 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BadFile>& info) { return info.param.name; });
 
 }  // namespace
+
+// The smiley run: frames 1 to 15 hold DELAY(SPEED + 250), frames 16 to 23 DELAY(SPEED + 50),
+// each followed by a progress step. Every step moves the cycled colours, so the smiley's colour
+// on the screen changes once a frame: the quiet times between changes, sampled every 20 ms,
+// are the frames' holds.
+TEST_F(LoadingScreen, SmileyFramesHoldLongThenShort) {
+    std::string script;
+    for (int ms = 20; ms <= 20000; ms += 20)
+        script += std::to_string(ms) + " shot s" + std::to_string(ms) + "\n";
+    rig.boot(script);
+    rig.state().SPEED = 3;
+    rig.pc().keyboard().push({'k', 0x25});
+    const int startMs = static_cast<int>(rig.nowNs() / 1'000'000);
+    game::showLoadingScreen(rig.state());
+    const int endMs = static_cast<int>(rig.nowNs() / 1'000'000);
+    ASSERT_LT(endMs, 20000);
+
+    std::vector<int> changes;  // shot times at which the smiley's colour differs from before
+    std::array<std::uint8_t, 3> previous{};
+    for (int ms = (startMs / 20 + 1) * 20; ms < endMs; ms += 20) {
+        platform::Picture picture;
+        ASSERT_TRUE(
+            platform::readPng(rig.treePath("shots/s" + std::to_string(ms) + ".png"), picture))
+            << ms;
+        const std::uint8_t* rgb = picture.pixel(144, 127);
+        const std::array<std::uint8_t, 3> now{rgb[0], rgb[1], rgb[2]};
+        if (now != previous) changes.push_back(ms);
+        previous = now;
+    }
+    // A progress step itself takes a few samples; the quiet times between steps are the
+    // holds. The loading before the run has short pauses of its own, so short holds count
+    // from the first long one on.
+    int longHolds = 0, shortHolds = 0;
+    for (std::size_t i = 1; i < changes.size(); ++i) {
+        const int quiet = changes[i] - changes[i - 1];
+        if (quiet >= 200 && quiet <= 300) ++longHolds;
+        if (quiet > 20 && quiet <= 100 && longHolds > 0) ++shortHolds;
+    }
+    EXPECT_EQ(longHolds, 15);
+    EXPECT_EQ(shortHolds, 8);
+}

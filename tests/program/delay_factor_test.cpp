@@ -4,34 +4,12 @@
 
 #include <string>
 
-#include "../support/test_pc.h"
-#include "game/core/main_program.h"
+#include "tests/program/start_up_run.h"
 #include "tests/support/case_name.h"
 
 namespace {
 
-using testing_pc::ScratchFolder;
-
-// The start-up screen's rows for a game folder with every folder and essential file, and a
-// tavro.cfg with `delay` as its fourth line; the run ends at the key prompt.
-std::vector<std::string> startUpScreen(const std::string& delay) {
-    ScratchFolder root;
-    for (const char* folder : {"data", "fmv", "font", "map", "midi", "pics", "sprites", "wav"})
-        root.write(std::string("game/") + folder + "/.keep", "");
-    std::string palette;
-    for (int i = 0; i < 256; ++i) palette += "000000 000\r\n";
-    root.write("game/tavro.pal", palette);
-    root.write("game/data/text.dat", "dialogue");
-    root.write("start/tavro.cfg",
-               "\"Zorvan\"\r\n\"n\"\r\n\"" + root.str() + "/game/\"\r\n" + delay + "\r\n");
-    platform::Pc pc(testing_pc::headlessOptions());
-    pc.dos().chdir(root.str() + "/start");
-    game::GameState state(pc);
-    testing::internal::CaptureStderr();
-    game::runGame(state);
-    testing::internal::GetCapturedStderr();
-    return testing_pc::textScreen(pc);
-}
+using start_up_run::GameFolder;
 
 struct Rounding {
     const char* written;
@@ -41,7 +19,8 @@ struct Rounding {
 class DelayFactor : public testing::TestWithParam<Rounding> {};
 
 TEST_P(DelayFactor, IsRoundedHalvesToEven) {
-    const std::vector<std::string> rows = startUpScreen(GetParam().written);
+    const std::vector<std::string> rows =
+        start_up_run::startUpScreen(GameFolder(GetParam().written));
     ASSERT_GT(rows.size(), 5u);
     EXPECT_EQ(rows[5], std::string("  Delay Factor: ") + GetParam().shown);
 }

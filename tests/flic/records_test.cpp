@@ -34,9 +34,12 @@ TEST(Header, FileDelayInTicks) {
         std::uint16_t magic, speed, delay;
     };
     const Case cases[] = {
-        {flic::magicFli, 5, 71},  {flic::magicFli, 1, 14},        {flic::magicFli, 3, 43},
-        {flic::magicFli, 4, 57},  {flic::magicFli, 0, 0},         {flic::magicFli, 65535, 65535},
-        {flic::magicFlc, 70, 70}, {flic::magicFlc, 65535, 65535},
+        {flic::magicFli, 5, 71},       {flic::magicFli, 1, 14},
+        {flic::magicFli, 3, 43},       {flic::magicFli, 4, 57},
+        {flic::magicFli, 0, 0},        {flic::magicFli, 65535, 65535},
+        {flic::magicFlc, 70, 70},      {flic::magicFlc, 65535, 65535},
+        {flic::magicFli, 2, 29},                                       // 28.57 rounds up
+        {flic::magicFli, 4587, 65529}, {flic::magicFli, 4588, 65535},  // the largest that fits
     };
     for (const Case& c : cases) {
         flic::FileHeader header;

@@ -55,7 +55,9 @@ TEST_P(ScreenImage, LoadsOnlyWhatFitsTheScreen) {
     EXPECT_EQ(changed, c.error ? 0 : c.length);
     if (!c.error && c.length > 0) {
         EXPECT_EQ(screen[c.firstByte], 0x5A);
-        if (c.firstByte > 0) EXPECT_EQ(screen[c.firstByte - 1], 3);
+        if (c.firstByte > 0) {
+            EXPECT_EQ(screen[c.firstByte - 1], 3);
+        }
     }
     EXPECT_EQ(pc.dos().freeFile(), 1) << "the file was left open";
 }

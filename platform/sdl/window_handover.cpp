@@ -1,0 +1,111 @@
+#include "platform/sdl/window_handover.h"
+
+#include <SDL_syswm.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+namespace platform::sdl {
+namespace {
+
+bool onX11() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::string_view(driver) == "x11";
+}
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+// SDL loads Xlib itself; the two calls needed to keep a bad id from ending the program with
+// Xlib's default error report are taken from the same library.
+using ErrorHandler = int (*)(Display*, XErrorEvent*);
+using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
+using Sync = int (*)(Display*, Bool);
+
+bool xFailed = false;
+int noteError(Display*, XErrorEvent*) {
+    xFailed = true;
+    return 0;
+}
+
+class XErrorsCaught {
+public:
+    XErrorsCaught() {
+        library_ = SDL_LoadObject("libX11.so.6");
+        if (!library_) return;
+        set_ = reinterpret_cast<SetErrorHandler>(SDL_LoadFunction(library_, "XSetErrorHandler"));
+        sync_ = reinterpret_cast<Sync>(SDL_LoadFunction(library_, "XSync"));
+        if (set_ && sync_) {
+            xFailed = false;
+            previous_ = set_(noteError);
+        }
+    }
+    ~XErrorsCaught() {
+        if (set_ && sync_) set_(previous_);
+        if (library_) SDL_UnloadObject(library_);
+    }
+    XErrorsCaught(const XErrorsCaught&) = delete;
+    XErrorsCaught& operator=(const XErrorsCaught&) = delete;
+    bool active() const { return set_ && sync_; }
+    // Whether anything done on `window`'s display so far failed.
+    bool failed(SDL_Window* window) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+            display_ = info.info.x11.display;
+        return failed();
+    }
+    bool failed() {
+        if (display_) sync_(display_, False);
+        return xFailed;
+    }
+
+private:
+    void* library_ = nullptr;
+    SetErrorHandler set_ = nullptr;
+    Sync sync_ = nullptr;
+    ErrorHandler previous_ = nullptr;
+    Display* display_ = nullptr;
+};
+#endif
+
+}  // namespace
+
+std::string shareableWindowId(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (!window || !onX11()) return "";
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return "";
+    return std::to_string(static_cast<unsigned long>(info.info.x11.window));
+#else
+    (void)window;
+    return "";
+#endif
+}
+
+SDL_Window* adoptWindow(const std::string& id) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (id.empty() || id.size() > 12 || id.find_first_not_of("0123456789") != std::string::npos ||
+        !onX11())
+        return nullptr;
+    errno = 0;
+    const unsigned long xid = std::strtoul(id.c_str(), nullptr, 10);
+    if (errno != 0 || xid == 0) return nullptr;
+    XErrorsCaught errors;
+    if (!errors.active()) return nullptr;
+    SDL_Window* window =
+        SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(xid)));
+    if (window && errors.failed(window)) {
+        SDL_DestroyWindow(window);  // a foreign window: only SDL's record of it goes
+        errors.failed();            // what that asked of the display is answered while caught
+        window = nullptr;
+    }
+    return window;
+#else
+    (void)id;
+    return nullptr;
+#endif
+}
+
+}  // namespace platform::sdl

@@ -110,7 +110,8 @@ void Console::putChar(std::uint8_t ch) {
     if (echo_) std::fputs(cp437ToUtf8(std::string_view(reinterpret_cast<const char*>(&ch), 1)).c_str(), stdout);
     if (++column_ >= columns())
         wrap();
-    else syncCursor();
+    else
+        syncCursor();
 }
 
 void Console::print(std::string_view text) {

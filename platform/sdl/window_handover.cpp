@@ -21,6 +21,12 @@ bool onX11() {
 using ErrorHandler = int (*)(Display*, XErrorEvent*);
 using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
 using Sync = int (*)(Display*, Bool);
+using SelectInput = int (*)(Display*, Window, long);
+
+// What this program reads from the window it draws in: keys, focus, exposure, its size and
+// state. Not the pointer's buttons: only one client may select those, and that is the parent.
+constexpr long childEvents = KeyPressMask | KeyReleaseMask | FocusChangeMask | ExposureMask |
+                             StructureNotifyMask | PropertyChangeMask | KeymapStateMask;
 
 bool xFailed = false;
 int noteError(Display*, XErrorEvent*) {
@@ -35,6 +41,7 @@ public:
         if (!library_) return;
         set_ = reinterpret_cast<SetErrorHandler>(SDL_LoadFunction(library_, "XSetErrorHandler"));
         sync_ = reinterpret_cast<Sync>(SDL_LoadFunction(library_, "XSync"));
+        select_ = reinterpret_cast<SelectInput>(SDL_LoadFunction(library_, "XSelectInput"));
         if (set_ && sync_) {
             xFailed = false;
             previous_ = set_(noteError);
@@ -46,7 +53,14 @@ public:
     }
     XErrorsCaught(const XErrorsCaught&) = delete;
     XErrorsCaught& operator=(const XErrorsCaught&) = delete;
-    bool active() const { return set_ && sync_; }
+    bool active() const { return set_ && sync_ && select_; }
+    // SDL reads the events of a window it did not make only once they are asked for.
+    void selectEvents(SDL_Window* window) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+            select_(info.info.x11.display, info.info.x11.window, childEvents);
+    }
     // Whether anything done on `window`'s display so far failed.
     bool failed(SDL_Window* window) {
         SDL_SysWMinfo info;
@@ -64,6 +78,7 @@ private:
     void* library_ = nullptr;
     SetErrorHandler set_ = nullptr;
     Sync sync_ = nullptr;
+    SelectInput select_ = nullptr;
     ErrorHandler previous_ = nullptr;
     Display* display_ = nullptr;
 };
@@ -96,6 +111,7 @@ SDL_Window* adoptWindow(const std::string& id) {
     if (!errors.active()) return nullptr;
     SDL_Window* window =
         SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(xid)));
+    if (window) errors.selectEvents(window);
     if (window && errors.failed(window)) {
         SDL_DestroyWindow(window);  // a foreign window: only SDL's record of it goes
         errors.failed();            // what that asked of the display is answered while caught

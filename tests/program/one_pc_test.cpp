@@ -122,3 +122,37 @@ TEST(OnePc, TheScriptGoesOnInTheIntro) {
     EXPECT_NE(intro.rgb, menu.rgb);
     EXPECT_EQ(menu.rgb, later.rgb) << "the menu was on the screen 2 s after the Esc";
 }
+
+// The game finds its player in its own folder, whatever that folder's name holds, and never the
+// first `play` on the user's PATH.
+TEST(OnePc, TheIntrosPlayerIsTheOneInTheGamesOwnFolder) {
+    if (!builtGame()) GTEST_SKIP() << "the game in " << gameFolder << " is not built";
+    namespace fs = std::filesystem;
+    ScratchFolder scratch;
+    const fs::path game = scratch.path() / "my: game";
+    fs::create_directories(game);
+    for (const auto& entry : fs::directory_iterator(gameFolder)) {
+        const std::string name = entry.path().filename().string();
+        // The programs find their folder through their own file, so those two are copies.
+        if (name == "tavro" || name == "play")
+            fs::copy_file(entry.path(), game / name);
+        else
+            fs::create_symlink(entry.path(), game / name);
+    }
+    scratch.write("bin/play", "#!/bin/sh\ntouch '" + scratch.str() + "/impostor-ran'\n");
+    fs::permissions(scratch.path() / "bin/play", fs::perms::owner_all);
+    scratch.write("start/tavro.cfg", "\"Zorvan\"\r\n\"n\"\r\n\"" + game.string() + "/\"\r\n5\r\n");
+    scratch.write("start/script.txt", "2500 key Space\n25000 key Space\n39000 shot intro\n");
+    const auto result = testing_pc::runCommand(
+        scratch, "cd '" + scratch.str() + "/start' && env PATH='" + scratch.str() +
+                     "/bin':\"$PATH\" TAVRO_VIDEO=headless TAVRO_CLOCK=virtual TAVRO_AUDIO=none "
+                     "TAVRO_INPUT=script.txt TAVRO_SHOTS=. '" +
+                     game.string() + "/tavro'");
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.err, "input script exhausted\n");
+    EXPECT_NE(result.out.find("Reelvue v1.01"), std::string::npos);
+    EXPECT_FALSE(scratch.exists("impostor-ran"));
+    Picture intro;
+    ASSERT_TRUE(readPng(scratch.file("start/intro.png"), intro));
+    EXPECT_GT(litPixels(intro), 320 * 200 / 2);
+}

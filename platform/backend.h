@@ -79,11 +79,12 @@ public:
     virtual bool capture(Picture& shown) { return false; }
     // One window for programs that start one another. The parent's side: the window a child
     // may draw in (an X window id, "" when the display cannot share one); whether its events
-    // are still fetched while a child runs (so closing it is noticed); and that the child now
-    // shows the screen in a window of its own, so this one can go out of the way.
+    // are still fetched while a child runs (so closing it is noticed); and that the child
+    // shows the screen in a window of its own, so this one can go out of the way, or is about
+    // to close that window, so this one must be back first.
     virtual std::string windowForChild() const { return ""; }
     virtual bool eventsWhileSuspended() const { return false; }
-    virtual void childHasScreen() {}
+    virtual void childHasScreen(bool has) {}
     // The child's side: whether it draws in its parent's window.
     virtual bool drawsInParentWindow() const { return false; }
 };

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -132,6 +133,7 @@ std::string encodeHandOver(const PcHandOver& s, HandOverWay way) {
     w.u64(s.scriptLinesDone);
     w.text(s.shotsDir);
     w.u64(static_cast<std::uint64_t>(s.hostStartNs));
+    w.u8(s.parentWatches ? 1 : 0);
     return w.take();
 }
 
@@ -163,6 +165,7 @@ std::optional<PcHandOver> decodeHandOver(std::string_view bytes, HandOverWay way
     s.scriptLinesDone = r.u64();
     s.shotsDir = r.text();
     s.hostStartNs = static_cast<std::int64_t>(r.u64());
+    s.parentWatches = r.u8() != 0;
     if (!r.atEnd()) return std::nullopt;
     // Only states the devices can hold: a known mode, the buffer's pointers on its slots, the
     // cursor on the screen, colour levels of 6 bits.
@@ -287,6 +290,7 @@ void Pc::takeOverFromParent() {
     const auto state = bytes ? decodeHandOver(*bytes, HandOverWay::ToChild) : std::nullopt;
     if (!state) return;
     tookOver_ = true;
+    parentWatches_ = state->parentWatches;
     if (clock_.kind() == ClockKind::Real && state->hostStartNs > 0) {
         clock_.startHostNs_ = state->hostStartNs;
         clock_.syncHostNs_ = clock_.nowNs();
@@ -306,6 +310,23 @@ void Pc::handBackToParent() {
     if (!tookOver_) return;
     writeHandOverFile(options_.handOverFd,
                       encodeHandOver(handOverState(), HandOverWay::BackToParent));
+    // A window of its own goes only once the parent's is back, so one is always on screen.
+    if (!parentWatches_ || !screenAnnounced_ || options_.linkFd < 0 || !backend_ ||
+        backend_->drawsInParentWindow())
+        return;
+    const char ending = 'E';
+    if (::send(options_.linkFd, &ending, 1, MSG_NOSIGNAL) != 1) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return;
+        pollfd p{options_.linkFd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count()) + 1) <= 0) return;
+        char message[2];
+        const ssize_t n = ::recv(options_.linkFd, message, sizeof message, MSG_DONTWAIT);
+        if (n == 0 || (n == 1 && message[0] == 'A')) return;
+    }
 }
 
 // The parent forwards what is typed in its window until this program shows its own screen.
@@ -428,8 +449,10 @@ int Pc::runChild(const std::string& path, const std::vector<std::string>& argume
         childEnd.fd = pair[1];
         ::fcntl(parentEnd.fd, F_SETFD, FD_CLOEXEC);
     }
+    PcHandOver state = handOverState();
+    state.parentWatches = backend_->interactive() && backend_->eventsWhileSuspended();
     if (record.fd >= 0 &&
-        writeHandOverFile(record.fd, encodeHandOver(handOverState(), HandOverWay::ToChild))) {
+        writeHandOverFile(record.fd, encodeHandOver(state, HandOverWay::ToChild))) {
         env["TAVRO_PC_FD"] = std::to_string(record.fd);
         if (childEnd.fd >= 0) env["TAVRO_PC_LINK_FD"] = std::to_string(childEnd.fd);
     }
@@ -503,9 +526,13 @@ int Pc::waitForChild(int pid, int link) {
             char said = 0;
             const ssize_t n = p.revents ? ::recv(link, &said, 1, MSG_DONTWAIT) : -1;
             if (n == 0) link = -1;  // the child closed it: it has ended or is ending
-            if (n == 1 && !away.childHasScreen) {
+            if (n == 1 && said == 'E') {
+                backend_->childHasScreen(false);
+                const char back = 'A';
+                [[maybe_unused]] const ssize_t sent = ::send(link, &back, 1, MSG_NOSIGNAL);
+            } else if (n == 1 && !away.childHasScreen) {
                 away.childHasScreen = true;
-                if (said == 'W') backend_->childHasScreen();
+                if (said == 'W') backend_->childHasScreen(true);
             }
         } else {
             ::poll(nullptr, 0, 10);

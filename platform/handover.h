@@ -47,6 +47,9 @@ struct PcHandOver {
     // On the real clock: the host's steady time at machine time 0, so the child's machine time
     // goes on from the parent's (0 on the virtual clock, which hands its time over itself).
     std::int64_t hostStartNs = 0;
+    // Whether the parent reads the link while the child runs: a child in a window of its own
+    // then waits at its end until the parent's window is back.
+    bool parentWatches = false;
 };
 
 // Which way a record goes: a parent's to its child, or a child's back at its end.

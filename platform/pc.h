@@ -370,6 +370,7 @@ private:
     std::string scriptPath_;  // absolute, for a child to go on with
     bool tookOver_ = false;   // started from a parent's PC state, which it hands back
     bool screenAnnounced_ = false;
+    bool parentWatches_ = false;
 };
 
 }  // namespace platform

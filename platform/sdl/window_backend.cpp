@@ -90,7 +90,7 @@ public:
     bool capture(Picture& shown) override;
     std::string windowForChild() const override { return sdl::shareableWindowId(window_); }
     bool eventsWhileSuspended() const override { return true; }
-    void childHasScreen() override;
+    void childHasScreen(bool has) override;
     bool drawsInParentWindow() const override { return adopted_; }
 
 private:
@@ -475,17 +475,24 @@ std::string WindowBackend::geometry() const {
 }
 
 // The window stays on screen while a child program runs: the child draws in it, or opens its
-// own over it and says so (childHasScreen) before this one goes.
+// own over it and says so (childHasScreen) before this one goes, and again before its own goes,
+// so this one is back first.
 void WindowBackend::suspend() {
     if (suspended_) return;
     noteWindowed();
     suspended_ = true;
 }
 
-void WindowBackend::childHasScreen() {
-    if (!suspended_ || hidden_) return;
-    hidden_ = true;
-    SDL_HideWindow(window_);
+void WindowBackend::childHasScreen(bool has) {
+    if (!suspended_ || hidden_ == has) return;
+    hidden_ = has;
+    if (has) {
+        SDL_HideWindow(window_);
+        return;
+    }
+    SDL_ShowWindow(window_);
+    SDL_RaiseWindow(window_);
+    redraw();
 }
 
 void WindowBackend::resume() {

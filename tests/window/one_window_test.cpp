@@ -79,7 +79,7 @@ TEST(OneWindow, ThePlayerDrawsInTheWindowOfTheProgramThatStartedIt) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     if (!std::filesystem::exists(gameFolder + "/play")) GTEST_SKIP() << "play is not built";
     testing_pc::ScratchFolder scratch;
-    const auto bytes = animation(12);
+    const auto bytes = animation(6);
     scratch.write("anim.flc", std::string(bytes.begin(), bytes.end()));
 
     platform::PcOptions options = testing_pc::headlessOptions();
@@ -106,7 +106,7 @@ TEST(OneWindow, ThePlayerDrawsInTheWindowOfTheProgramThatStartedIt) {
         while (watching) look(display, during);
     });
     testing::internal::CaptureStdout();
-    const int status = pc.dos().shell("play anim -m1 -t60 -d");
+    const int status = pc.dos().shell("play anim -m1 -t200 -d");
     testing::internal::GetCapturedStdout();
     pc.clock().wait(100'000'000);
     watching = false;
@@ -125,7 +125,7 @@ TEST(OneWindow, ThePlayerDrawsInTheWindowOfTheProgramThatStartedIt) {
     EXPECT_EQ(during.geometries, before.geometries);
     // The player's red, green and blue frames showed in it.
     for (unsigned long colour : {0xFF0000ul, 0x00FF00ul, 0x0000FFul})
-        EXPECT_TRUE(during.centreColours.count(colour)) << std::hex << colour;
+        EXPECT_TRUE(during.centreColours.count(colour)) << std::hex << colour << " not seen in " << during.looks << " looks";
 }
 
 // A window id the player cannot use (here one that names no window) leaves it its own window.

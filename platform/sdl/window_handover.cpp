@@ -109,8 +109,14 @@ SDL_Window* adoptWindow(const std::string& id) {
     if (errno != 0 || xid == 0) return nullptr;
     XErrorsCaught errors;
     if (!errors.active()) return nullptr;
-    SDL_Window* window =
-        SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(xid)));
+    // Marked for OpenGL from the start where OpenGL is there: an OpenGL renderer would otherwise
+    // make SDL set the window up anew, which puts a fullscreen window back to its own size for
+    // a moment.
+    const void* handle = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(xid));
+    SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
+    SDL_Window* window = SDL_CreateWindowFrom(handle);
+    SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "0");
+    if (!window && !errors.failed()) window = SDL_CreateWindowFrom(handle);
     if (window) errors.selectEvents(window);
     if (window && errors.failed(window)) {
         SDL_DestroyWindow(window);  // a foreign window: only SDL's record of it goes

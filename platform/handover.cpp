@@ -134,6 +134,7 @@ std::string encodeHandOver(const PcHandOver& s, HandOverWay way) {
     w.text(s.shotsDir);
     w.u64(static_cast<std::uint64_t>(s.hostStartNs));
     w.u8(s.parentWatches ? 1 : 0);
+    w.u8(s.closed ? 1 : 0);
     return w.take();
 }
 
@@ -166,6 +167,7 @@ std::optional<PcHandOver> decodeHandOver(std::string_view bytes, HandOverWay way
     s.shotsDir = r.text();
     s.hostStartNs = static_cast<std::int64_t>(r.u64());
     s.parentWatches = r.u8() != 0;
+    s.closed = r.u8() != 0;
     if (!r.atEnd()) return std::nullopt;
     // Only states the devices can hold: a known mode, the buffer's pointers on its slots, the
     // cursor on the screen, colour levels of 6 bits.
@@ -247,6 +249,7 @@ PcHandOver Pc::handOverState() const {
     s.scriptPath = script_ ? scriptPath_ : "";
     s.scriptLinesDone = script_ ? script_->position() : 0;
     s.shotsDir = shotsDir_;
+    s.closed = closed_;
     if (clock_.kind() == ClockKind::Real) s.hostStartNs = clock_.startHostNs_;
     return s;
 }
@@ -499,6 +502,7 @@ int Pc::runChild(const std::string& path, const std::vector<std::string>& argume
             takeOverScreen(*state);
             takeOverKeyboard(*state);
             if (script_) script_->setPosition(state->scriptLinesDone);
+            if (state->closed) closePending_ = true;
         }
     }
     backend_->resume();

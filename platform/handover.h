@@ -50,6 +50,9 @@ struct PcHandOver {
     // Whether the parent reads the link while the child runs: a child in a window of its own
     // then waits at its end until the parent's window is back.
     bool parentWatches = false;
+    // The child ended as closing the window does (the user closed it, or the script's "quit"):
+    // the session ends, so the parent ends too.
+    bool closed = false;
 };
 
 // Which way a record goes: a parent's to its child, or a child's back at its end.

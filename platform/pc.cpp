@@ -204,6 +204,7 @@ void Pc::service() {
     midi_->advanceTo(clock_.nowNs());
     if (closePending_) {
         closePending_ = false;
+        closed_ = true;
         inService_ = false;
         if (closeHandler_) closeHandler_();
         throw ProgramExit{0};

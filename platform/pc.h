@@ -371,6 +371,7 @@ private:
     bool tookOver_ = false;   // started from a parent's PC state, which it hands back
     bool screenAnnounced_ = false;
     bool parentWatches_ = false;
+    bool closed_ = false;  // ended as closing the window does
 };
 
 }  // namespace platform

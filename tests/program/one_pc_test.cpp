@@ -156,3 +156,19 @@ TEST(OnePc, TheIntrosPlayerIsTheOneInTheGamesOwnFolder) {
     ASSERT_TRUE(readPng(scratch.file("start/intro.png"), intro));
     EXPECT_GT(litPixels(intro), 320 * 200 / 2);
 }
+
+// Ending the session during the intro (the script's "quit", as closing the window) ends the
+// player and then the game, as closing their one window does.
+TEST(OnePc, QuittingDuringTheIntroEndsTheGameToo) {
+    if (!builtGame()) GTEST_SKIP() << "the game in " << gameFolder << " is not built";
+    ScratchFolder start;
+    start.write("tavro.cfg", "\"Zorvan\"\r\n\"n\"\r\n\"" + gameFolder + "/\"\r\n5\r\n");
+    start.write("script.txt", "2500 key Space\n25000 key Space\n38000 quit\n");
+    const auto result = testing_pc::runCommand(
+        start, "cd '" + start.str() +
+                   "' && env TAVRO_VIDEO=headless TAVRO_CLOCK=virtual TAVRO_AUDIO=none "
+                   "TAVRO_INPUT=script.txt '" +
+                   gameFolder + "/tavro'");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+}

@@ -526,7 +526,7 @@ int Pc::waitForChild(int pid, int link) {
         if (!watch) continue;
         if (link >= 0) {
             pollfd p{link, POLLIN, 0};
-            ::poll(&p, 1, 10);
+            ::poll(&p, 1, 20);
             char said = 0;
             const ssize_t n = p.revents ? ::recv(link, &said, 1, MSG_DONTWAIT) : -1;
             if (n == 0) link = -1;  // the child closed it: it has ended or is ending
@@ -539,7 +539,7 @@ int Pc::waitForChild(int pid, int link) {
                 if (said == 'W') backend_->childHasScreen(true);
             }
         } else {
-            ::poll(nullptr, 0, 10);
+            ::poll(nullptr, 0, 20);
         }
         backend_->pollEvents(away);
         if (away.closed) {

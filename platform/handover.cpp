@@ -254,13 +254,16 @@ PcHandOver Pc::handOverState() const {
     return s;
 }
 
-void Pc::takeOverScreen(const PcHandOver& s) {
+void Pc::takeOverScreen(const PcHandOver& s, bool tookBack) {
     video_.mode_ = s.mode;
     std::copy(s.vram.begin(), s.vram.begin() + std::min(s.vram.size(), video_.vram_.size()),
               video_.vram_.begin());
     std::copy(s.cells.begin(), s.cells.begin() + std::min(s.cells.size(), video_.cells_.size()),
               video_.cells_.begin());
+    // The cursor is the screen's; the printing colours are the program's own.
+    const int foreground = console_.foreground(), background = console_.background();
     console_.modeChanged();
+    if (tookBack) console_.color(foreground, background);
     console_.locate(s.cursorRow + 1, s.cursorColumn + 1);
     video_.cursorVisible_ = s.cursorVisible;
     dac_.levels_ = s.dac;
@@ -298,7 +301,7 @@ void Pc::takeOverFromParent() {
         clock_.startHostNs_ = state->hostStartNs;
         clock_.syncHostNs_ = clock_.nowNs();
     }
-    takeOverScreen(*state);
+    takeOverScreen(*state, false);
     takeOverKeyboard(*state);
     if (!state->shotsDir.empty()) shotsDir_ = state->shotsDir;
     if (!state->scriptPath.empty()) {
@@ -499,7 +502,7 @@ int Pc::runChild(const std::string& path, const std::vector<std::string>& argume
         const auto bytes = readHandOverFile(record.fd);
         if (const auto state =
                 bytes ? decodeHandOver(*bytes, HandOverWay::BackToParent) : std::nullopt) {
-            takeOverScreen(*state);
+            takeOverScreen(*state, true);
             takeOverKeyboard(*state);
             if (script_) script_->setPosition(state->scriptLinesDone);
             if (state->closed) closePending_ = true;

@@ -301,7 +301,8 @@ private:
                  std::map<std::string, std::string> env, const std::string& folder);
     int waitForChild(int pid, int link);
     PcHandOver handOverState() const;
-    void takeOverScreen(const PcHandOver& state);
+    // `tookBack`: a parent taking up what its child left (it keeps its printing colours).
+    void takeOverScreen(const PcHandOver& state, bool tookBack);
     void takeOverKeyboard(const PcHandOver& state);
     void takeOverFromParent();
     void handBackToParent();

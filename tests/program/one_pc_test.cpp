@@ -3,6 +3,11 @@
 // screenshots go on in it.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -171,4 +176,45 @@ TEST(OnePc, QuittingDuringTheIntroEndsTheGameToo) {
                    gameFolder + "/tavro'");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
+}
+
+// A signal that ends the game while the player runs ends the player first: none is left
+// drawing after the game has gone.
+TEST(OnePc, EndingTheGameEndsThePlayerFirst) {
+    if (!builtGame()) GTEST_SKIP() << "the game in " << gameFolder << " is not built";
+    namespace fs = std::filesystem;
+    ScratchFolder scratch;
+    fs::copy_file(gameFolder + "/fmv/zorvan.fli", scratch.path() / "zorvan.fli");
+    // Processes working in the scratch folder: the player, while it runs.
+    const auto playersThere = [&] {
+        int found = 0;
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            std::error_code error;
+            const fs::path cwd = fs::read_symlink(entry.path() / "cwd", error);
+            if (!error && cwd == scratch.path() && entry.path().filename() != "self") ++found;
+        }
+        return found;
+    };
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        const pid_t game = ::fork();
+        ASSERT_GE(game, 0);
+        if (game == 0) {
+            PcOptions options = testing_pc::headlessOptions();
+            options.clock = ClockKind::Real;
+            options.programFolder = gameFolder;
+            Pc pc(options);
+            pc.dos().setEnviron("TAVRO_VIDEO", "headless");
+            pc.dos().chdir(scratch.str());
+            ::freopen("/dev/null", "w", stdout);
+            pc.dos().shell("play zorvan.fli -m1 -t60 -d");  // about nine seconds
+            ::_exit(0);
+        }
+        for (int i = 0; i < 200 && playersThere() == 0; ++i) ::usleep(10'000);
+        ASSERT_EQ(playersThere(), 1) << "the player started";
+        ::kill(game, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(game, &status, 0), game);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
+        EXPECT_EQ(playersThere(), 0) << "the player ended before the game";
+    }
 }

@@ -158,6 +158,7 @@ WindowBackend::WindowBackend(const BackendOptions& options) : title_(options.tit
     createRenderer();
     SDL_StartTextInput();
     redraw();
+    if (adopted_) sdl::listenToAdoptedWindow(window_);
 }
 
 void WindowBackend::createWindow(const BackendOptions& options, const WindowGeometry& start) {

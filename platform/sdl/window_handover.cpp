@@ -117,7 +117,6 @@ SDL_Window* adoptWindow(const std::string& id) {
     SDL_Window* window = SDL_CreateWindowFrom(handle);
     SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "0");
     if (!window && !errors.failed()) window = SDL_CreateWindowFrom(handle);
-    if (window) errors.selectEvents(window);
     if (window && errors.failed(window)) {
         SDL_DestroyWindow(window);  // a foreign window: only SDL's record of it goes
         errors.failed();            // what that asked of the display is answered while caught
@@ -127,6 +126,17 @@ SDL_Window* adoptWindow(const std::string& id) {
 #else
     (void)id;
     return nullptr;
+#endif
+}
+
+void listenToAdoptedWindow(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    XErrorsCaught errors;
+    if (!errors.active()) return;
+    errors.selectEvents(window);
+    errors.failed(window);
+#else
+    (void)window;
 #endif
 }
 

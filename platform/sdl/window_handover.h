@@ -17,4 +17,8 @@ std::string shareableWindowId(SDL_Window* window);
 // happened to it.
 SDL_Window* adoptWindow(const std::string& id);
 
+// From now on the keys typed in an adopted window come to this program. Until then the parent
+// passes them on; this is done last, just before the parent is told, so that none comes twice.
+void listenToAdoptedWindow(SDL_Window* window);
+
 }  // namespace platform::sdl

@@ -152,7 +152,8 @@ std::optional<PcHandOver> decodeHandOver(std::string_view bytes, HandOverWay way
     for (std::uint16_t& cell : s.cells) cell = r.u16();
     s.cursorRow = r.u8();
     s.cursorColumn = r.u8();
-    s.cursorVisible = r.u8() != 0;
+    const std::uint8_t cursorShown = r.u8();
+    s.cursorVisible = cursorShown != 0;
     r.bytes(s.dac.data(), s.dac.size());
     s.dacReadIndex = r.u8(), s.dacWriteIndex = r.u8(), s.dacReadComponent = r.u8(),
     s.dacWriteComponent = r.u8();
@@ -166,17 +167,19 @@ std::optional<PcHandOver> decodeHandOver(std::string_view bytes, HandOverWay way
     s.scriptLinesDone = r.u64();
     s.shotsDir = r.text();
     s.hostStartNs = static_cast<std::int64_t>(r.u64());
-    s.parentWatches = r.u8() != 0;
-    s.closed = r.u8() != 0;
+    const std::uint8_t watches = r.u8(), closed = r.u8();
+    s.parentWatches = watches != 0;
+    s.closed = closed != 0;
     if (!r.atEnd()) return std::nullopt;
     // Only states the devices can hold: a known mode, the buffer's pointers on its slots, the
-    // cursor on the screen, colour levels of 6 bits.
+    // cursor on the screen, colour levels of 6 bits; and flags that are 0 or 1.
     const auto onBuffer = [](std::uint16_t p) {
         return p >= Keyboard::bufferStart && p < Keyboard::bufferEnd && p % 2 == 0;
     };
     if ((s.mode != 0x03 && s.mode != 0x12 && s.mode != 0x13) || !onBuffer(s.head) ||
         !onBuffer(s.tail) || s.cursorRow >= Video::textRows ||
-        s.cursorColumn >= Video::textColumns || s.dacReadComponent > 2 || s.dacWriteComponent > 2)
+        s.cursorColumn >= Video::textColumns || s.dacReadComponent > 2 ||
+        s.dacWriteComponent > 2 || cursorShown > 1 || watches > 1 || closed > 1)
         return std::nullopt;
     for (std::uint8_t level : s.dac)
         if (level > 63) return std::nullopt;

@@ -96,6 +96,7 @@ TEST(HandOver, DamagedOrImpossibleRecordsAreRefused) {
         {"a cursor below the screen", changed([](PcHandOver& s) { s.cursorRow = 25; })},
         {"a colour level of 7 bits", changed([](PcHandOver& s) { s.dac[5] = 64; })},
         {"a fourth colour component", changed([](PcHandOver& s) { s.dacReadComponent = 3; })},
+        {"a flag that is neither yes nor no", good.substr(0, good.size() - 1) + "\x02"},
     };
     for (const auto& c : cases)
         EXPECT_FALSE(decodeHandOver(c.bytes, HandOverWay::BackToParent)) << c.what;

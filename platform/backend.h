@@ -77,6 +77,16 @@ public:
     // Reads back what the screen shows now, at the host's resolution (border included);
     // false when this backend shows no pixels.
     virtual bool capture(Picture& shown) { return false; }
+    // One window for programs that start one another. The parent's side: the window a child
+    // may draw in (an X window id, "" when the display cannot share one); whether its events
+    // are still fetched while a child runs (so closing it is noticed); and that the child
+    // shows the screen in a window of its own, so this one can go out of the way, or is about
+    // to close that window, so this one must be back first.
+    virtual std::string windowForChild() const { return ""; }
+    virtual bool eventsWhileSuspended() const { return false; }
+    virtual void childHasScreen(bool has) {}
+    // The child's side: whether it draws in its parent's window.
+    virtual bool drawsInParentWindow() const { return false; }
 };
 
 struct BackendOptions {
@@ -85,6 +95,7 @@ struct BackendOptions {
     bool fullscreen = false;
     std::string placement;    // TAVRO_WINDOW of a parent program, "" when none
     std::string screenshotPrefix;  // file name prefix of F12 screenshots, e.g. "tavro"
+    std::string windowId;          // TAVRO_WINDOW_ID of a parent program, "" when none
 };
 
 std::unique_ptr<Backend> makeHeadlessBackend();

@@ -64,13 +64,25 @@ void Console::scrollUp() {
 }
 
 void Console::newLine() {
+    lineEnd();
+    if (echo_) std::fputc('\n', stdout);
+}
+
+// A line that ran past the screen's edge. Standard output shows the lines of an 80-column
+// screen, so it breaks them there and not at the 40 columns of the graphics screen (where a
+// program that inherited its parent's screen prints).
+void Console::wrap() {
+    lineEnd();
+    if (echo_ && columns() == Video::textColumns) std::fputc('\n', stdout);
+}
+
+void Console::lineEnd() {
     column_ = 0;
     if (++row_ >= rows()) {
         scrollUp();
         row_ = rows() - 1;
     }
     syncCursor();
-    if (echo_) std::fputc('\n', stdout);
 }
 
 void Console::clearToLineEnd() {
@@ -96,15 +108,17 @@ void Console::putChar(std::uint8_t ch) {
         video.cell(row_, column_) = static_cast<std::uint16_t>(ch | (attribute << 8));
     }
     if (echo_) std::fputs(cp437ToUtf8(std::string_view(reinterpret_cast<const char*>(&ch), 1)).c_str(), stdout);
-    if (++column_ >= columns()) newLine();
-    else syncCursor();
+    if (++column_ >= columns())
+        wrap();
+    else
+        syncCursor();
 }
 
 void Console::print(std::string_view text) {
     // A text that does not fit on the rest of the line starts on the next one.
     std::size_t printable = 0;
     while (printable < text.size() && text[printable] != '\r' && text[printable] != '\n') ++printable;
-    if (column_ > 0 && static_cast<int>(printable) > columns() - column_) newLine();
+    if (column_ > 0 && static_cast<int>(printable) > columns() - column_) wrap();
     for (char c : text) {
         const auto ch = static_cast<std::uint8_t>(c);
         switch (ch) {

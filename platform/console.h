@@ -46,6 +46,8 @@ private:
     friend class Pc;
     explicit Console(Pc& pc) : pc_(pc) {}
     void putChar(std::uint8_t ch);
+    void wrap();
+    void lineEnd();
     void scrollUp();
     void syncCursor();
     Pc& pc_;

@@ -16,6 +16,7 @@
 
 #include "platform/cost.h"
 #include "platform/errors.h"
+#include "platform/host.h"
 #include "platform/pc.h"
 
 extern char** environ;
@@ -223,7 +224,8 @@ void DosFile::close() {
 Dos::Dos(Pc& pc) : pc_(pc) {
     char buffer[PATH_MAX];
     cwd_ = ::getcwd(buffer, sizeof buffer) ? buffer : "/";
-    programFolder_ = programFolderOfProcess();
+    programFolder_ =
+        pc.options().programFolder.empty() ? programFolderOfProcess() : pc.options().programFolder;
     for (char** e = ::environ; e && *e; ++e) {
         const std::string entry = *e;
         const auto eq = entry.find('=');
@@ -598,54 +600,78 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The command line split as the command interpreter and a program's start-up code split it:
+// words between blanks and tabs, a double-quoted stretch kept whole without its quotes.
+std::vector<std::string> splitCommandLine(std::string_view line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false, quoted = false;
+    for (char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+            inWord = true;
+        } else if (!quoted && (c == ' ' || c == '\t')) {
+            if (inWord) words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord) words.push_back(word);
+    return words;
+}
+
+bool isExecutableFile(const std::string& path) {
+    return isRegularFile(path) && ::access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+// The programs' own folder stands where DOS looked first (the current folder) and then along
+// PATH: only our programs run, and a name is matched without regard to case. A name that
+// carries a folder, a drive or wildcards names nothing here. ".COM" and ".EXE", which DOS would
+// have tried, may be given and are left off.
+std::string Dos::findProgram(std::string_view name) const {
+    if (name.empty() || name.find_first_of("\\/:*?") != std::string_view::npos) return "";
+    std::string base(name);
+    const std::string lowered = lower(base);
+    for (const char* extension : {".com", ".exe"}) {
+        if (lowered.size() > 4 && lowered.compare(lowered.size() - 4, 4, extension) == 0)
+            base.resize(base.size() - 4);
+    }
+    if (base == "." || base == "..") return "";
+    const std::string entry = findEntry(programFolder_, base);
+    const std::string path = join(programFolder_, entry.empty() ? base : entry);
+    return isExecutableFile(path) ? path : "";
+}
+
 int Dos::shell(std::string_view commandLine) {
-    // The child's environment: the program's own, the program's folder first on PATH, the
-    // window's place for a child that opens one, the machine time, and no input script (it
-    // belongs to us).
+    std::vector<std::string> arguments = splitCommandLine(commandLine);
+    if (arguments.empty()) return 0;
+    const std::string program = findProgram(arguments.front());
+    if (program.empty()) {
+        pc_.console().printLine("Bad command or file name");
+        warn(arguments.front() + ": no such program in " + programFolder_);
+        return 127;
+    }
+    arguments.front() = program;
+    // The child's environment: the program's own, the window's place for a child that opens
+    // one of its own, the machine time. The input script is handed over with the PC.
     std::map<std::string, std::string> env = env_;
-    env.erase("TAVRO_INPUT");
-    env.erase("TAVRO_MACHINE_NS");
-    env.erase("TAVRO_MACHINE_FD");
-    const std::string path = environ("PATH");
-    env["PATH"] = programFolder_ + (path.empty() ? "" : ":" + path);
+    for (const char* name : {"TAVRO_INPUT", "TAVRO_MACHINE_NS", "TAVRO_MACHINE_FD", "TAVRO_PC_FD",
+                             "TAVRO_PC_LINK_FD", "TAVRO_WINDOW_ID"})
+        env.erase(name);
     const std::string geometry = pc_.backend().geometry();
     if (!geometry.empty()) env["TAVRO_WINDOW"] = geometry;
     MachineTimeChannel machineTime(pc_.clock());
     machineTime.handOver(env);
-    std::vector<std::string> entries;
-    for (const auto& [key, value] : env) entries.push_back(key + "=" + value);
-    std::vector<char*> envp;
-    for (auto& e : entries) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const std::string command(commandLine);
-    const std::string folder = cwd_;
-
-    std::fflush(stdout);
-    std::fflush(stderr);
-    pc_.presentNow();
-    pc_.backend().suspend();
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        const int error = errno;
-        pc_.backend().resume();
-        raise(error == ENOMEM || error == EAGAIN ? err::OutOfMemory : err::IllegalFunctionCall);
-    }
-    if (pid == 0) {
-        if (::chdir(folder.c_str()) != 0) ::_exit(127);
-        const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
-        ::execve("/bin/sh", const_cast<char* const*>(argv), envp.data());
-        ::_exit(127);
-    }
-    machineTime.closeWriteEnd();
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    const int status = pc_.runChild(program, arguments, std::move(env), cwd_);
     machineTime.takeBack();
-    pc_.backend().resume();
-    pc_.presentNow();
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return -1;
+    return status;
 }
 
 }  // namespace platform

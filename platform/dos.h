@@ -105,10 +105,15 @@ public:
     static constexpr std::int64_t residentBytes = 44 * 1024;
     // The folder the running program's file is in.
     const std::string& programFolder() const { return programFolder_; }
-    // SHELL: runs the command line through the command interpreter (/bin/sh -c) in the
-    // current folder, with the program's folder first on PATH, waits for it and returns its
-    // exit status. Error 7 when there is not enough memory to start it, 5 for other failures.
+    // SHELL: runs the command line through the command interpreter in the current folder,
+    // waits for it and returns its exit status. The program is one of ours, found in the
+    // programs' folder (findProgram) and started directly with the line split into words;
+    // it runs on this PC (platform/handover.h). A name that finds none prints "Bad command or
+    // file name" and gives 127. Error 7 when there is not enough memory to start it, 5 for
+    // other failures.
     int shell(std::string_view commandLine);
+    // The host path of the program a command names, "" when there is none.
+    std::string findProgram(std::string_view name) const;
 
 private:
     friend class Pc;

@@ -78,6 +78,8 @@ PcOptions optionsFrom(const std::string& program, VideoKind defaultVideo,
     if (options.placement.empty()) options.settingsPath = settingsPath;
     options.xmsKb = integer("TAVRO_XMS_KB", 65536, 0, 4 * 1024 * 1024);
     machineTimeFromEnvironment(options);
+    handOverFromEnvironment(options);
+    if (!options.windowId.empty()) options.settingsPath.clear();
     return options;
 }
 

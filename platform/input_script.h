@@ -10,6 +10,7 @@
 // line. '#' starts a comment.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -43,6 +44,9 @@ public:
     bool done() const { return next_ >= lines_.size(); }
     const ScriptLine& peek() const { return lines_[next_]; }
     void pop() { ++next_; }
+    // How many lines are done; a program started by this one goes on from there.
+    std::size_t position() const { return next_; }
+    void setPosition(std::size_t done) { next_ = std::min(done, lines_.size()); }
     // Machine time of the last line (0 for an empty script).
     std::int64_t endNs() const { return lines_.empty() ? 0 : lines_.back().timeNs; }
 

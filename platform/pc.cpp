@@ -49,6 +49,7 @@ std::unique_ptr<Backend> makeBackend(const PcOptions& options) {
     backend.fullscreen = options.fullscreen;
     backend.placement = options.placement;
     backend.screenshotPrefix = options.program;
+    backend.windowId = options.windowId;
     switch (options.video) {
         case VideoKind::Window: return makeWindowBackend(backend);
         case VideoKind::Terminal: return makeTerminalBackend(backend);
@@ -80,8 +81,14 @@ Pc::Pc(PcOptions options)
       console_(*this),
       dos_(*this),
       xms_(options_.xmsKb) {
-    if (!options_.inputScript.empty()) script_ = std::make_unique<InputScript>(InputScript::load(options_.inputScript));
+    if (!options_.inputScript.empty()) {
+        script_ = std::make_unique<InputScript>(InputScript::load(options_.inputScript));
+        std::error_code error;
+        scriptPath_ = std::filesystem::absolute(options_.inputScript, error).string();
+    }
     shotsDir_ = options_.shotsDir.empty() ? dos_.currentFolder() : options_.shotsDir;
+    if (!shotsDir_.empty() && shotsDir_.front() != '/')
+        shotsDir_ = dos_.currentFolder() + "/" + shotsDir_;
     if (!options_.startFolder.empty()) dos_.chdir(options_.startFolder);
     // The audio device opens only when a program hands the driver a tune.
     midi_ = makeDeferredMidiDriver(options_.audio);
@@ -93,9 +100,12 @@ Pc::Pc(PcOptions options)
     if (clock_.kind() == ClockKind::Virtual && options_.startNs > 0)
         clock_.virtualNs_ = options_.startNs;
     // The hand-over belongs to this program; its own children get theirs from Dos::shell.
-    dos_.env_.erase("TAVRO_MACHINE_NS");
-    dos_.env_.erase("TAVRO_MACHINE_FD");
+    for (const char* name : {"TAVRO_MACHINE_NS", "TAVRO_MACHINE_FD", "TAVRO_PC_FD",
+                             "TAVRO_PC_LINK_FD", "TAVRO_WINDOW_ID"})
+        dos_.env_.erase(name);
+    takeOverFromParent();
     backend_ = makeBackend(options_);
+    announceScreen();
 }
 
 Pc::~Pc() {
@@ -105,6 +115,7 @@ Pc::~Pc() {
     }
     dos_.closeAll();
     std::fflush(stdout);
+    handBackToParent();
     reportMachineTime();
 }
 
@@ -135,6 +146,23 @@ void machineTimeFromEnvironment(PcOptions& options) {
         options.endTimeFd = static_cast<int>(*fd);
 }
 
+void handOverFromEnvironment(PcOptions& options) {
+    const auto descriptor = [](const char* name) {
+        const char* text = std::getenv(name);
+        if (!text || !*text) return -1;
+        errno = 0;
+        char* end = nullptr;
+        const long long value = std::strtoll(text, &end, 10);
+        return errno == 0 && *end == '\0' && value >= 3 && value <= 1'000'000
+                   ? static_cast<int>(value)
+                   : -1;
+    };
+    options.handOverFd = descriptor("TAVRO_PC_FD");
+    options.linkFd = descriptor("TAVRO_PC_LINK_FD");
+    const char* window = std::getenv("TAVRO_WINDOW_ID");
+    options.windowId = window ? window : "";
+}
+
 void Pc::useBackend(std::unique_ptr<Backend> backend) {
     backend_ = std::move(backend);
     shownState_.clear();
@@ -146,6 +174,7 @@ void Pc::useVideo(VideoKind kind) {
     options_.video = kind;
     backend_.reset();
     backend_ = makeBackend(options_);
+    announceScreen();
     presentNow();
 }
 
@@ -165,6 +194,7 @@ void Pc::service() {
         if (host - lastEventsNs_ >= 4'000'000) {
             lastEventsNs_ = host;
             backend_->pollEvents(*this);
+            readParentLink();
         }
         if (host >= nextPresentHostNs_ && clock_.nowNs() >= nextPresentMachineNs_)
             presentNow(false);
@@ -174,6 +204,7 @@ void Pc::service() {
     midi_->advanceTo(clock_.nowNs());
     if (closePending_) {
         closePending_ = false;
+        closed_ = true;
         inService_ = false;
         if (closeHandler_) closeHandler_();
         throw ProgramExit{0};

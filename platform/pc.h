@@ -19,6 +19,7 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/errors.h"
+#include "platform/handover.h"
 #include "platform/midi.h"
 #include "platform/settings.h"
 #include "platform/xms.h"
@@ -54,6 +55,14 @@ struct PcOptions {
     // in TAVRO_MACHINE_NS) and the file descriptor the end time is written to (TAVRO_MACHINE_FD).
     std::int64_t startNs = 0;
     int endTimeFd = -1;
+    // A child program of ours: the parent's X window to draw in (TAVRO_WINDOW_ID, "" for a
+    // window of its own), the file with the parent's PC state (TAVRO_PC_FD) and the link that
+    // brings the keys typed in the parent's window (TAVRO_PC_LINK_FD), or -1.
+    std::string windowId;
+    int handOverFd = -1;
+    int linkFd = -1;
+    // The folder the command interpreter finds programs in ("" = the running program's own).
+    std::string programFolder;
 };
 
 // Options from the host settings in `settingsPath` ("" for none) and the TAVRO_ environment
@@ -66,6 +75,8 @@ PcOptions optionsFromEnvironment(const std::string& program, VideoKind defaultVi
 // Reads TAVRO_MACHINE_NS and TAVRO_MACHINE_FD, which a parent program on the virtual clock
 // hands its child (Dos::shell); malformed values are ignored.
 void machineTimeFromEnvironment(PcOptions& options);
+// Reads TAVRO_PC_FD, TAVRO_PC_LINK_FD and TAVRO_WINDOW_ID, which a parent hands its child.
+void handOverFromEnvironment(PcOptions& options);
 
 // ---------------------------------------------------------------------------------------------
 // Machine time. Waits advance it; so do the operations whose cost gave the original its pace
@@ -284,6 +295,19 @@ public:
 private:
     friend class Clock;
     friend class Keyboard;
+    friend class Dos;
+    // One PC across programs (platform/handover.cpp).
+    int runChild(const std::string& path, const std::vector<std::string>& arguments,
+                 std::map<std::string, std::string> env, const std::string& folder);
+    int waitForChild(int pid, int link);
+    PcHandOver handOverState() const;
+    // `tookBack`: a parent taking up what its child left (it keeps its printing colours).
+    void takeOverScreen(const PcHandOver& state, bool tookBack);
+    void takeOverKeyboard(const PcHandOver& state);
+    void takeOverFromParent();
+    void handBackToParent();
+    void readParentLink();
+    void announceScreen();
     void keyPressed(BiosKey key) override;
     void keyRepeated(BiosKey key) override;
     void closeRequested() override;
@@ -344,6 +368,11 @@ private:
     std::int64_t nextDueNs() const;
     std::int64_t lastEventsNs_ = -1'000'000'000;
     std::string shotsDir_;
+    std::string scriptPath_;  // absolute, for a child to go on with
+    bool tookOver_ = false;   // started from a parent's PC state, which it hands back
+    bool screenAnnounced_ = false;
+    bool parentWatches_ = false;
+    bool closed_ = false;  // ended as closing the window does
 };
 
 }  // namespace platform

@@ -44,8 +44,10 @@ int main(int argc, char** argv) {
     try {
         // Text goes to standard output first; the screen moves to the chosen video (a window
         // unless told otherwise) only when there is something to play.
+        // Started through its public command, the window says so.
+        const std::string program = platform::programName() == "tavro-play" ? "tavro-play" : "play";
         platform::PcOptions options =
-            platform::optionsFromEnvironment("play", platform::VideoKind::Window);
+            platform::optionsFromEnvironment(program, platform::VideoKind::Window);
         const platform::VideoKind playVideo = options.video;
         options.video = platform::VideoKind::Headless;
         options.audio.kind = platform::AudioKind::None;  // the player makes no sound

@@ -12,6 +12,7 @@
 #include "platform/host.h"
 #include "platform/png.h"
 #include "platform/sdl/key_translator.h"
+#include "platform/sdl/window_handover.h"
 #include "platform/sdl/window_layout.h"
 
 namespace platform {
@@ -87,6 +88,10 @@ public:
     void resume() override;
     std::string geometry() const override;
     bool capture(Picture& shown) override;
+    std::string windowForChild() const override { return sdl::shareableWindowId(window_); }
+    bool eventsWhileSuspended() const override { return true; }
+    void childHasScreen(bool has) override;
+    bool drawsInParentWindow() const override { return adopted_; }
 
 private:
     [[noreturn]] void fail(const std::string& what);
@@ -106,6 +111,7 @@ private:
     void toggleFullscreen(EventSink& sink);
     void reportScale(EventSink& sink);
     void dropTextures();
+    void createWindow(const BackendOptions& options, const WindowGeometry& start);
 
     std::string title_;
     bool videoStarted_ = false;
@@ -122,6 +128,8 @@ private:
     Picture last_;             // kept to show again after a reset or a child program
     WindowGeometry windowed_;  // the window's place when it is not fullscreen
     bool suspended_ = false;
+    bool adopted_ = false;  // the parent program's window, drawn in while this program runs
+    bool hidden_ = false;   // out of the way of a child program's own window
     int shownScale_ = 0;  // the whole scale of the windowed size, as last reported
     sdl::KeyTranslator keys_;
     std::vector<KeyAction> actions_;
@@ -141,6 +149,19 @@ WindowBackend::WindowBackend(const BackendOptions& options) : title_(options.tit
     const WindowGeometry start = startGeometry(options);
     windowed_ = start;
     shownScale_ = sdl::scaleOfWindow(start.rect.w, start.rect.h);
+    // A child program draws in its parent's window, which keeps its place, size, state and
+    // title; where that cannot be, it opens its own where the parent's is.
+    if (!options.windowId.empty()) window_ = sdl::adoptWindow(options.windowId);
+    adopted_ = window_ != nullptr;
+    if (!adopted_) createWindow(options, start);
+    if (fullscreen()) SDL_ShowCursor(SDL_DISABLE);
+    createRenderer();
+    SDL_StartTextInput();
+    redraw();
+    if (adopted_) sdl::listenToAdoptedWindow(window_);
+}
+
+void WindowBackend::createWindow(const BackendOptions& options, const WindowGeometry& start) {
     Uint32 flags = SDL_WINDOW_RESIZABLE;
     if (start.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow(options.title.c_str(), start.rect.x, start.rect.y, start.rect.w,
@@ -153,10 +174,6 @@ WindowBackend::WindowBackend(const BackendOptions& options) : title_(options.tit
         // moving it once more corrects for the frame, so the window covers its parent's.
         SDL_SetWindowPosition(window_, start.rect.x, start.rect.y);
     }
-    if (start.fullscreen) SDL_ShowCursor(SDL_DISABLE);
-    createRenderer();
-    SDL_StartTextInput();
-    redraw();
 }
 
 // The program that catches the error says it, once.
@@ -370,7 +387,9 @@ bool WindowBackend::handle(const SDL_Event& event, EventSink& sink) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
         case SDL_TEXTINPUT:
-            if (!suspended_) keys_.take(event, actions_);
+            // While a child program runs, what is typed here goes on to it (the sink passes
+            // it on until the child has the keyboard itself).
+            keys_.take(event, actions_);
             deliver(sink);
             return false;
         default:
@@ -413,7 +432,8 @@ void WindowBackend::deliver(EventSink& sink) {
                 sink.screenshotRequested();
                 break;
             case KeyAction::Kind::ToggleFullscreen:
-                toggleFullscreen(sink);
+                // The parent's window keeps the state its owner gave it.
+                if (!adopted_ && !suspended_) toggleFullscreen(sink);
                 break;
         }
     }
@@ -455,18 +475,35 @@ std::string WindowBackend::geometry() const {
     return sdl::formatGeometry(g);
 }
 
+// The window stays on screen while a child program runs: the child draws in it, or opens its
+// own over it and says so (childHasScreen) before this one goes, and again before its own goes,
+// so this one is back first.
 void WindowBackend::suspend() {
     if (suspended_) return;
     noteWindowed();
     suspended_ = true;
-    SDL_HideWindow(window_);
+}
+
+void WindowBackend::childHasScreen(bool has) {
+    if (!suspended_ || hidden_ == has) return;
+    hidden_ = has;
+    if (has) {
+        SDL_HideWindow(window_);
+        return;
+    }
+    SDL_ShowWindow(window_);
+    SDL_RaiseWindow(window_);
+    redraw();
 }
 
 void WindowBackend::resume() {
     if (!suspended_) return;
     suspended_ = false;
-    SDL_ShowWindow(window_);
-    SDL_RaiseWindow(window_);
+    if (hidden_) {
+        hidden_ = false;
+        SDL_ShowWindow(window_);
+        SDL_RaiseWindow(window_);
+    }
     // Keys typed while the window was away were meant for the child program.
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);

@@ -114,18 +114,60 @@ TEST(Dos, BlasterIsTheSoundCardsUnlessTheUserSetOne) {
     ::unsetenv("BLASTER");
 }
 
-TEST(Dos, ShellRunsInTheCurrentFolderWithTheProgramFolderFirstOnPath) {
+namespace {
+
+// A program of ours in `folder`: a shell script that notes where it ran, its arguments and
+// whether it saw an input script, then ends with status 7.
+void writeNotingProgram(const ScratchFolder& root, const std::string& folder,
+                        const std::string& name, const std::string& notes) {
+    root.write(folder + "/" + name, "#!/bin/sh\npwd > '" + notes +
+                                        "/where.txt'\nprintf '[%s]' \"$@\" > '" + notes +
+                                        "/args.txt'\necho \"${TAVRO_INPUT-unset}\" > '" + notes +
+                                        "/input.txt'\nexit 7\n");
+    std::filesystem::permissions(root.path() / folder / name, std::filesystem::perms::owner_all);
+}
+
+}  // namespace
+
+TEST(Dos, ShellStartsOurProgramInTheCurrentFolderWithTheLineSplitAsDosDid) {
     ScratchFolder root;
-    Pc pc(headlessOptions());
-    pc.dos().chdir(root.str());
+    writeNotingProgram(root, "programs", "child", root.str());
+    PcOptions options = headlessOptions();
+    options.programFolder = root.file("programs");
+    Pc pc(options);
+    root.write("here/x", "");
+    pc.dos().chdir(root.file("here"));
     ::setenv("TAVRO_INPUT", "/nonexistent/script", 1);
-    const int status = pc.dos().shell("pwd > where.txt; echo \"$PATH\" > path.txt; echo \"${TAVRO_INPUT-unset}\" > input.txt; exit 7");
+    const int status = pc.dos().shell("CHILD.EXE one  \"two words\"\t-x");
     ::unsetenv("TAVRO_INPUT");
     EXPECT_EQ(status, 7);
-    EXPECT_EQ(root.read("where.txt"), root.str() + "\n");
-    EXPECT_EQ(root.read("path.txt").rfind(pc.dos().programFolder() + ":", 0), 0u);
-    EXPECT_EQ(root.read("input.txt"), "unset\n");  // the input script is not passed on
-    EXPECT_EQ(pc.dos().shell("no-such-program-anywhere 2>/dev/null"), 127);
+    EXPECT_EQ(root.read("where.txt"), root.file("here") + "\n");
+    EXPECT_EQ(root.read("args.txt"), "[one][two words][-x]");
+    EXPECT_EQ(root.read("input.txt"), "unset\n");  // the script goes on through the PC itself
+}
+
+// Only the programs' own folder is looked in: never the host's PATH, nor a folder the name
+// carries. The folder itself may hold any character, ':' and blanks included.
+TEST(Dos, ShellFindsOnlyTheProgramsInTheProgramsOwnFolder) {
+    ScratchFolder root;
+    writeNotingProgram(root, "bin", "play", root.str() + "/bin");
+    writeNotingProgram(root, "bin", "other", root.str() + "/bin");
+    writeNotingProgram(root, "my: games", "play", root.str() + "/my: games");
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (root.file("bin") + ":" + path).c_str(), 1);
+    PcOptions options = headlessOptions();
+    options.programFolder = root.file("my: games");
+    Pc pc(options);
+    pc.dos().chdir(root.str());
+    EXPECT_EQ(pc.dos().shell("play zorvan.fli"), 7);
+    EXPECT_EQ(root.read("my: games/args.txt"), "[zorvan.fli]");
+    for (const char* line : {"other", "sh -c true", "..\\bin\\play", "/bin/sh", "pl*", ""}) {
+        pc.console().cls();
+        EXPECT_EQ(pc.dos().shell(line), *line ? 127 : 0) << line;
+        if (*line) EXPECT_EQ(testing_pc::textRow(pc, 1), "Bad command or file name") << line;
+    }
+    ::setenv("PATH", path.c_str(), 1);
+    EXPECT_FALSE(root.exists("bin/where.txt"));  // the play and other first on PATH never ran
 }
 
 TEST(Dos, FindFilesMatchesDosPatterns) {

@@ -1,7 +1,9 @@
 // Machine time handed to a child program through the command interpreter and taken back from
-// it, with the virtual clock; the child here is a shell command speaking the same protocol.
+// it, with the virtual clock; the child here is a shell script in the programs' folder speaking
+// the same protocol.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "../support/test_pc.h"
@@ -18,17 +20,25 @@ struct Parent {
     ScratchFolder root;
     Pc pc;
     explicit Parent(ClockKind clock = ClockKind::Virtual)
-        : pc([clock] {
+        : pc([this, clock] {
               PcOptions options = headlessOptions();
               options.clock = clock;
+              options.programFolder = root.file("programs");
               return options;
           }()) {
         pc.dos().chdir(root.str());
         if (clock == ClockKind::Virtual) pc.clock().waitUntil(start);
     }
+    // Runs a program of ours whose body is the shell `command`.
+    void run(const std::string& command) {
+        root.write("programs/child", "#!/bin/sh\n" + command + "\n");
+        std::filesystem::permissions(root.file("programs/child"),
+                                     std::filesystem::perms::owner_all);
+        pc.dos().shell("child");
+    }
     // The machine time after running `command`.
     std::int64_t after(const std::string& command) {
-        pc.dos().shell(command);
+        run(command);
         return pc.clock().nowNs();
     }
 };
@@ -76,8 +86,7 @@ TEST(MachineTime, OnlyTheLastReportCountsAndTheChannelIsTheChildsAlone) {
 
 TEST(MachineTime, TheRealClockHandsNothingOver) {
     Parent parent(ClockKind::Real);
-    parent.pc.dos().shell(
-        "echo \"${TAVRO_MACHINE_NS-unset} ${TAVRO_MACHINE_FD-unset}\" > handed.txt");
+    parent.run("echo \"${TAVRO_MACHINE_NS-unset} ${TAVRO_MACHINE_FD-unset}\" > handed.txt");
     EXPECT_EQ(parent.root.read("handed.txt"), "unset unset\n");
 }
 

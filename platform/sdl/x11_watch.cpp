@@ -1,0 +1,72 @@
+#include "platform/sdl/x11_watch.h"
+
+#include <SDL_syswm.h>
+
+#ifdef SDL_VIDEO_DRIVER_X11
+#include <X11/Xlib.h>
+#endif
+
+namespace platform {
+
+#ifdef SDL_VIDEO_DRIVER_X11
+namespace {
+
+// One window at a time: a program has one.
+Window watched = 0;
+bool gone = false;
+XErrorHandler previousHandler = nullptr;
+
+int onXError(Display* display, XErrorEvent* error) {
+    const bool ours = watched != 0 && error->resourceid == watched;
+    if (ours && (error->error_code == BadWindow || error->error_code == BadDrawable ||
+                 error->error_code == BadMatch)) {
+        gone = true;
+    }
+    // Once the window is gone every request about it fails; none of that is news.
+    if (gone) return 0;
+    return previousHandler ? previousHandler(display, error) : 0;
+}
+
+Window x11Id(SDL_Window* window, Display** display) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    if (display) *display = info.info.x11.display;
+    return info.info.x11.window;
+}
+
+}  // namespace
+
+void watchX11Window(SDL_Window* window) {
+    Display* display = nullptr;
+    const Window id = x11Id(window, &display);
+    if (!id) return;
+    watched = id;
+    gone = false;
+    const XErrorHandler current = XSetErrorHandler(onXError);
+    if (current != onXError) previousHandler = current;
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+void noteX11Event(const SDL_SysWMmsg* message) {
+    if (!message || message->subsystem != SDL_SYSWM_X11) return;
+    const XEvent& event = message->msg.x11.event;
+    if (event.type == DestroyNotify && watched != 0 && event.xdestroywindow.window == watched)
+        gone = true;
+}
+
+bool x11WindowGone(SDL_Window* window) {
+    return gone && watched != 0 && window && x11Id(window, nullptr) == watched;
+}
+
+#else
+
+void watchX11Window(SDL_Window*) {}
+void noteX11Event(const SDL_SysWMmsg*) {}
+bool x11WindowGone(SDL_Window*) {
+    return false;
+}
+
+#endif
+
+}  // namespace platform

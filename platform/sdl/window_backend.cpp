@@ -185,10 +185,22 @@ void WindowBackend::fail(const std::string& what) {
 }
 
 void WindowBackend::release() {
+    if (x11ConnectionLost()) {
+        // Nothing can reach the display any more (SDL would wait for it to answer): what
+        // was there is left as it is; the program is ending.
+        source_ = scaled_ = frameTexture_ = nullptr;
+        renderer_ = nullptr;
+        window_ = nullptr;
+        videoStarted_ = false;
+    }
     dropTextures();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
-    if (window_) SDL_DestroyWindow(window_);
+    if (window_) {
+        const bool gone = x11WindowGone(window_);
+        SDL_DestroyWindow(window_);
+        if (gone) x11SettleGoneWindow();
+    }
     window_ = nullptr;
     if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     videoStarted_ = false;
@@ -237,12 +249,12 @@ void WindowBackend::createRenderer() {
     const std::string_view name = requested ? requested : "";
     const bool automatic = name != "surface" && name != "software" && name != "gpu";
     way_ = sdl::choosePresentWay(sdl::requestedPresentWay(name), automatic);
-    watchX11Window(window_);
     if (way_ == PresentWay::Surface) {
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (surface && surface->format->BytesPerPixel == 4) {
             // Nothing waits for the display here: pictures go at most at its refresh.
             refreshNs_ = displayRefreshNs(window_);
+            watchX11Window(window_);
             return;
         }
         way_ = PresentWay::Software;  // a framebuffer of another depth: SDL converts
@@ -268,6 +280,8 @@ void WindowBackend::createRenderer() {
         maxTextureH_ = info.max_texture_height;
         if (info.flags & SDL_RENDERER_PRESENTVSYNC) refreshNs_ = displayRefreshNs(window_);
     }
+    // After the renderer: an OpenGL one may have made the window anew.
+    watchX11Window(window_);
 }
 
 void WindowBackend::present(const Picture& picture, const TextScreen&) {

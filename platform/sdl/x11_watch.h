@@ -1,7 +1,8 @@
 // A window destroyed by another program (a window killer, a crashed window manager) ends the
 // program as closing it does. Xlib's own handler would print the protocol error the next
 // drawing raises and exit with status 1; here that error, and the window's DestroyNotify,
-// just mark the window gone.
+// just mark the window gone; so does a connection to the display cut by the server (a
+// window killer that kills the client).
 #pragma once
 
 #include <SDL.h>
@@ -12,7 +13,14 @@ namespace platform {
 void watchX11Window(SDL_Window* window);
 // Looks at a window-system event (SDL_SYSWMEVENT) for the window's destruction.
 void noteX11Event(const SDL_SysWMmsg* message);
-// Whether the watched window was destroyed from outside.
+// Whether the watched window was destroyed from outside (the errors SDL's requests about it
+// raise from now on are ignored).
 bool x11WindowGone(SDL_Window* window);
+// Whether the connection to the display is cut: nothing of SDL's video may be destroyed or
+// shut down then, as SDL would wait for the server's answer for ever.
+bool x11ConnectionLost();
+// After destroying a window that was gone: takes the server's errors about it while they are
+// still ignored (SDL puts Xlib's own handler back when its video shuts down).
+void x11SettleGoneWindow();
 
 }  // namespace platform

@@ -1,6 +1,12 @@
 #include "platform/sdl/present_way.h"
 
+#include <SDL_syswm.h>
+
 #include <string>
+
+#ifdef SDL_VIDEO_DRIVER_X11
+#include <X11/Xlib.h>
+#endif
 
 namespace platform::sdl {
 
@@ -52,12 +58,34 @@ bool rasterisedInSoftware(std::string_view renderer) {
     return renderer.empty();
 }
 
+// Whether an X server can give OpenGL direct access to a GPU at all (DRI2 or DRI3): a virtual
+// one (Xvfb, Xvnc, a remote desktop's) cannot, and asking it costs far less than starting
+// OpenGL (a fifth of a second with llvmpipe) to read its renderer's name.
+bool x11WithoutDirectRendering(SDL_Window* window) {
+#ifdef SDL_VIDEO_DRIVER_X11
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    int opcode = 0, event = 0, error = 0;
+    Display* display = info.info.x11.display;
+    return !XQueryExtension(display, "DRI3", &opcode, &event, &error) &&
+           !XQueryExtension(display, "DRI2", &opcode, &event, &error);
+#else
+    (void)window;
+    return false;
+#endif
+}
+
 }  // namespace
 
-PresentWay choosePresentWay(PresentWay requested, bool automatic) {
+PresentWay choosePresentWay(SDL_Window* window, PresentWay requested, bool automatic) {
     PresentWay way = requested;
-    if (automatic)
-        way = rasterisedInSoftware(openGlRenderer()) ? PresentWay::Surface : PresentWay::Gpu;
+    if (automatic) {
+        const bool software =
+            x11WithoutDirectRendering(window) || rasterisedInSoftware(openGlRenderer());
+        way = software ? PresentWay::Surface : PresentWay::Gpu;
+    }
     // Without this SDL backs a window's framebuffer, and its software renderer, with an
     // OpenGL texture: on a software rasteriser the slowest way of all.
     if (way != PresentWay::Gpu) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");

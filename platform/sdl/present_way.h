@@ -20,11 +20,11 @@ enum class PresentWay {
 // "surface", "software", "gpu" or "auto" (anything else); TAVRO_RENDERER in the environment.
 PresentWay requestedPresentWay(std::string_view name);
 
-// The way to use on this display for `requested`: auto is the GPU where the display's OpenGL
-// is accelerated, else the window surface. Sets what SDL needs before the window's
-// framebuffer or renderer is made, so call it first (a window adopted from another program
-// included).
-PresentWay choosePresentWay(PresentWay requested, bool automatic);
+// The way to show pictures in `window` (`requested`, or when `automatic` the GPU where the
+// display's OpenGL is accelerated, else the window surface). Sets what SDL needs before the
+// window's framebuffer or renderer is made, so call it first (for a window adopted from
+// another program too).
+PresentWay choosePresentWay(SDL_Window* window, PresentWay requested, bool automatic);
 
 // The display's OpenGL renderer string ("" when there is none), from a hidden probe window.
 std::string_view openGlRenderer();

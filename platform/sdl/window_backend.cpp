@@ -248,7 +248,7 @@ void WindowBackend::createRenderer() {
     const char* requested = SDL_getenv("TAVRO_RENDERER");
     const std::string_view name = requested ? requested : "";
     const bool automatic = name != "surface" && name != "software" && name != "gpu";
-    way_ = sdl::choosePresentWay(sdl::requestedPresentWay(name), automatic);
+    way_ = sdl::choosePresentWay(window_, sdl::requestedPresentWay(name), automatic);
     if (way_ == PresentWay::Surface) {
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (surface && surface->format->BytesPerPixel == 4) {

@@ -185,22 +185,19 @@ void WindowBackend::fail(const std::string& what) {
 }
 
 void WindowBackend::release() {
-    if (x11ConnectionLost()) {
-        // Nothing can reach the display any more (SDL would wait for it to answer): what
-        // was there is left as it is; the program is ending.
+    if (window_ && (x11ConnectionLost() || x11WindowGone(window_))) {
+        // What another program destroyed is left as it is (the program is ending): SDL would
+        // hide it first and wait for the server to say it was unmapped, which never comes.
         source_ = scaled_ = frameTexture_ = nullptr;
         renderer_ = nullptr;
         window_ = nullptr;
         videoStarted_ = false;
+        x11SettleGoneWindow();
     }
     dropTextures();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
-    if (window_) {
-        const bool gone = x11WindowGone(window_);
-        SDL_DestroyWindow(window_);
-        if (gone) x11SettleGoneWindow();
-    }
+    if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
     if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     videoStarted_ = false;
@@ -634,6 +631,8 @@ void WindowBackend::suspend() {
 void WindowBackend::resume() {
     if (!suspended_) return;
     suspended_ = false;
+    // Destroyed while hidden, it would never be mapped again, and SDL waits for that.
+    if (!x11WindowStillThere(window_)) return;
     SDL_ShowWindow(window_);
     SDL_RaiseWindow(window_);
     // Keys typed while the window was away were meant for the child program.

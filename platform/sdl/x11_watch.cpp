@@ -92,6 +92,15 @@ bool x11ConnectionLost() {
     return connectionLost;
 }
 
+bool x11WindowStillThere(SDL_Window* window) {
+    if (!gone && watchedDisplay && x11Id(window, nullptr) == watched) {
+        XWindowAttributes attributes;
+        XGetWindowAttributes(watchedDisplay, watched, &attributes);
+        XSync(watchedDisplay, False);  // a BadWindow reaches the handler now
+    }
+    return !x11WindowGone(window);
+}
+
 void x11SettleGoneWindow() {
     if (gone && !connectionLost && watchedDisplay) XSync(watchedDisplay, False);
 }
@@ -105,6 +114,9 @@ bool x11WindowGone(SDL_Window*) {
 }
 bool x11ConnectionLost() {
     return false;
+}
+bool x11WindowStillThere(SDL_Window*) {
+    return true;
 }
 void x11SettleGoneWindow() {}
 

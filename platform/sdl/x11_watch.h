@@ -16,11 +16,13 @@ void noteX11Event(const SDL_SysWMmsg* message);
 // Whether the watched window was destroyed from outside (the errors SDL's requests about it
 // raise from now on are ignored).
 bool x11WindowGone(SDL_Window* window);
+// Asks the server whether the watched window still exists (a round trip); false when it was
+// destroyed (then it is gone as above).
+bool x11WindowStillThere(SDL_Window* window);
 // Whether the connection to the display is cut: nothing of SDL's video may be destroyed or
 // shut down then, as SDL would wait for the server's answer for ever.
 bool x11ConnectionLost();
-// After destroying a window that was gone: takes the server's errors about it while they are
-// still ignored (SDL puts Xlib's own handler back when its video shuts down).
+// Takes the server's answers to requests about a gone window while its errors are ignored.
 void x11SettleGoneWindow();
 
 }  // namespace platform

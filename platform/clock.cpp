@@ -116,7 +116,11 @@ void Clock::settle() {
         // Long waits sleep on the host's event queue, so a key or a close shows at once;
         // short ones just sleep (the events wait for the next entry into the PC).
         if (left > 20'000'000) {
-            pc_.backend().waitEvents(static_cast<int>(std::min<std::int64_t>(left / 1'000'000 - 1, 15)), pc_);
+            // Waking for the next picture too, so a long wait shows every refresh.
+            std::int64_t timeoutMs = std::min<std::int64_t>(left / 1'000'000 - 1, 15);
+            const std::int64_t untilPresent = pc_.nextPresentNs() - nowNs();
+            if (untilPresent > 0) timeoutMs = std::min(timeoutMs, untilPresent / 1'000'000 + 1);
+            pc_.backend().waitEvents(static_cast<int>(timeoutMs), pc_);
         } else {
             std::this_thread::sleep_for(std::chrono::nanoseconds(left));
         }

@@ -186,6 +186,11 @@ std::int64_t Pc::nextDueNs() const {
     return std::numeric_limits<std::int64_t>::max();
 }
 
+std::int64_t Pc::nextPresentNs() const {
+    if (!backend_ || !backend_->interactive()) return std::numeric_limits<std::int64_t>::max();
+    return nextPresentMachineNs_;
+}
+
 // Everything the picture depends on: the mode, video memory or text cells, the colour table,
 // the CRTC displacement and the cursor with its blink phase.
 void Pc::captureScreenState(std::vector<std::uint8_t>& state, bool withBlink) const {
@@ -211,7 +216,11 @@ void Pc::captureScreenState(std::vector<std::uint8_t>& state, bool withBlink) co
 void Pc::presentNow(bool force) {
     if (!backend_ || !backend_->interactive()) return;
     const std::int64_t refresh = backend_->refreshNs() > 0 ? backend_->refreshNs() : vgaRefreshNs;
-    nextPresentMachineNs_ = clock_.nowNs() + refresh;
+    // The refresh keeps its cadence: a present that comes a little after its time (at the
+    // program's next entry into the PC) does not push the ones after it back.
+    const std::int64_t now = clock_.nowNs();
+    const bool onTime = now >= nextPresentMachineNs_ && now < nextPresentMachineNs_ + refresh;
+    nextPresentMachineNs_ = onTime ? nextPresentMachineNs_ + refresh : now + refresh;
     captureScreenState(currentState_);
     if (!force && currentState_ == shownState_) return;
     shownState_.swap(currentState_);

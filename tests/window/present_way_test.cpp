@@ -100,8 +100,38 @@ TEST_F(PresentWayTest, APartlyChangedPictureShowsWhole) {
     }
 }
 
-// Another client destroys the window (a window killer): the program hears a close, once,
-// and goes on to end as it would; nothing ends it on the X error its next drawing raises.
+// Destroys the top-level window titled `title` from another client, as a window killer does.
+bool destroyFromOutside(const std::string& title) {
+    Display* other = XOpenDisplay(nullptr);
+    if (!other) return false;
+    Window root = 0, parent = 0, *children = nullptr, found = 0;
+    unsigned count = 0;
+    // Under a window manager ours is a child of its frame: look one level down too.
+    XQueryTree(other, DefaultRootWindow(other), &root, &parent, &children, &count);
+    for (unsigned i = 0; i < count && !found; ++i) {
+        Window r2 = 0, p2 = 0, *grand = nullptr;
+        unsigned n2 = 0;
+        XQueryTree(other, children[i], &r2, &p2, &grand, &n2);
+        for (unsigned j = 0; j <= n2 && !found; ++j) {
+            const Window w = j < n2 ? grand[j] : children[i];
+            char* name = nullptr;
+            if (XFetchName(other, w, &name) && name) {
+                if (title == name) found = w;
+                XFree(name);
+            }
+        }
+        if (grand) XFree(grand);
+    }
+    if (children) XFree(children);
+    if (found) XDestroyWindow(other, found);
+    XSync(other, False);
+    XCloseDisplay(other);
+    return found != 0;
+}
+
+// Another client destroys the window: the program hears a close, once, and goes on to end as
+// it would; nothing ends it on the X error its next drawing raises, and nothing waits for
+// the server to unmap what is gone.
 TEST_F(PresentWayTest, AWindowDestroyedFromOutsideIsClosed) {
     for (const char* way : {"surface", "gpu"}) {
         SCOPED_TRACE(way);
@@ -110,41 +140,28 @@ TEST_F(PresentWayTest, AWindowDestroyedFromOutsideIsClosed) {
         Sink sink;
         backend->present(noise(320, 200, 1), {});
         backend->pollEvents(sink);
-
-        Display* other = XOpenDisplay(nullptr);
-        ASSERT_NE(other, nullptr);
-        Window root = 0, parent = 0, *children = nullptr, found = 0;
-        unsigned count = 0;
-        // Under a window manager ours is a child of its frame: look one level down too.
-        XQueryTree(other, DefaultRootWindow(other), &root, &parent, &children, &count);
-        for (unsigned i = 0; i < count && !found; ++i) {
-            Window r2 = 0, p2 = 0, *grand = nullptr;
-            unsigned n2 = 0;
-            XQueryTree(other, children[i], &r2, &p2, &grand, &n2);
-            for (unsigned j = 0; j <= n2 && !found; ++j) {
-                const Window w = j < n2 ? grand[j] : children[i];
-                char* name = nullptr;
-                if (XFetchName(other, w, &name) && name) {
-                    if (title == name) found = w;
-                    XFree(name);
-                }
-            }
-            if (grand) XFree(grand);
-        }
-        if (children) XFree(children);
-        ASSERT_NE(found, 0u);
-        XDestroyWindow(other, found);
-        XSync(other, False);
-        XCloseDisplay(other);
-
+        ASSERT_TRUE(destroyFromOutside(title));
         for (int i = 0; i < 50 && sink.closes == 0; ++i) {
             backend->present(noise(320, 200, 2 + i), {});
             backend->waitEvents(20, sink);
         }
         backend->pollEvents(sink);
         EXPECT_EQ(sink.closes, 1);
-        backend.reset();  // destroying what is already gone raises nothing either
+        backend.reset();
     }
+}
+
+// Destroyed while hidden for a child program: taking the screen back finds it gone.
+TEST_F(PresentWayTest, AWindowDestroyedWhileHiddenIsClosedWhenTakenBack) {
+    auto backend = window("surface", "destroy me hidden");
+    Sink sink;
+    backend->present(noise(320, 200, 1), {});
+    backend->suspend();
+    ASSERT_TRUE(destroyFromOutside("destroy me hidden"));
+    backend->resume();
+    backend->pollEvents(sink);
+    EXPECT_EQ(sink.closes, 1);
+    backend.reset();
 }
 
 }  // namespace

@@ -12,8 +12,11 @@ constexpr std::int64_t pitHz = 1'193'182;
 constexpr std::int64_t pitDivisor = 65'536;
 constexpr std::int64_t nsPerSecond = 1'000'000'000;
 // In real mode, how far the program may fall behind its pace before the lag is forgiven
-// (so one slow stretch does not make every later cost free).
-constexpr std::int64_t slackNs = 3'000'000;
+// (so one slow stretch does not make every later cost free). Lags below it are made up: a
+// window's presents and the display server's round trips, or a busy host's late wake-ups,
+// stall the program a few milliseconds now and then, and an animation paced by its own
+// costed loops would otherwise take that much longer than its machine time each time.
+constexpr std::int64_t slackNs = 30'000'000;
 }  // namespace
 
 Clock::Clock(Pc& pc, ClockKind kind) : pc_(pc), kind_(kind) {
@@ -113,7 +116,11 @@ void Clock::settle() {
         // Long waits sleep on the host's event queue, so a key or a close shows at once;
         // short ones just sleep (the events wait for the next entry into the PC).
         if (left > 20'000'000) {
-            pc_.backend().waitEvents(static_cast<int>(std::min<std::int64_t>(left / 1'000'000 - 1, 15)), pc_);
+            // Waking for the next picture too, so a long wait shows every refresh.
+            std::int64_t timeoutMs = std::min<std::int64_t>(left / 1'000'000 - 1, 15);
+            const std::int64_t untilPresent = pc_.nextPresentNs() - nowNs();
+            if (untilPresent > 0) timeoutMs = std::min(timeoutMs, untilPresent / 1'000'000 + 1);
+            pc_.backend().waitEvents(static_cast<int>(timeoutMs), pc_);
         } else {
             std::this_thread::sleep_for(std::chrono::nanoseconds(left));
         }

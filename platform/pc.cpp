@@ -27,11 +27,12 @@ namespace {
 // The VGA's refresh in mode 13h and text modes: the picture is shown at most this often when
 // the display does not say its own rate.
 constexpr std::int64_t vgaRefreshNs = 1'000'000'000 / 70;
-// A renderer that takes long to show a picture (software rasterising into a large window) is
-// given at most one part in presentShare of the host's time and of a processor: after a
-// present that took T (the longer of the time passed and the processor time the process
-// spent, its renderer's threads included), the next waits (presentShare - 1) x T. A display
-// driven by a graphics card is not slowed by this; its refresh comes first.
+// A present normally costs a fraction of a millisecond and every picture is shown, up to the
+// refresh. A renderer far slower than that (OpenGL rasterised in software into a large window)
+// would otherwise take the program's processor: one whose present took more than
+// slowPresentNs of the process's processor time (its renderer's threads included) gets at most
+// one part in presentShare of it, the next present waiting (presentShare - 1) x that long.
+constexpr std::int64_t slowPresentNs = 8'000'000;
 constexpr std::int64_t presentShare = 8;
 // A headless program on the virtual clock that polls the keyboard when no key can come any more
 // (no input script, or a used-up one) is stopped once it has spent this much machine time
@@ -216,6 +217,11 @@ std::int64_t Pc::nextDueNs() const {
     return std::numeric_limits<std::int64_t>::max();
 }
 
+std::int64_t Pc::nextPresentNs() const {
+    if (!backend_ || !backend_->interactive()) return std::numeric_limits<std::int64_t>::max();
+    return nextPresentMachineNs_;
+}
+
 // Everything the picture depends on: the mode, video memory or text cells, the colour table,
 // the CRTC displacement and the cursor with its blink phase.
 void Pc::captureScreenState(std::vector<std::uint8_t>& state, bool withBlink) const {
@@ -241,19 +247,24 @@ void Pc::captureScreenState(std::vector<std::uint8_t>& state, bool withBlink) co
 void Pc::presentNow(bool force) {
     if (!backend_ || !backend_->interactive()) return;
     const std::int64_t refresh = backend_->refreshNs() > 0 ? backend_->refreshNs() : vgaRefreshNs;
-    nextPresentMachineNs_ = clock_.nowNs() + refresh;
+    // The refresh keeps its cadence: a present that comes a little after its time (at the
+    // program's next entry into the PC) does not push the ones after it back.
+    const std::int64_t now = clock_.nowNs();
+    const bool onTime = now >= nextPresentMachineNs_ && now < nextPresentMachineNs_ + refresh;
+    nextPresentMachineNs_ = onTime ? nextPresentMachineNs_ + refresh : now + refresh;
     captureScreenState(currentState_);
     if (!force && currentState_ == shownState_) return;
     shownState_.swap(currentState_);
     const Picture picture = render(true);
-    const std::int64_t start = hostNowNs();
     const std::int64_t startCpu = processCpuNs();
     backend_->present(picture, textScreen());
     ++presents_;
-    // On the virtual clock presents follow machine time alone, so a run shows the same.
-    const std::int64_t end = hostNowNs();
-    const std::int64_t took = std::max(end - start, processCpuNs() - startCpu);
-    if (clock_.kind() == ClockKind::Real) nextPresentHostNs_ = end + (presentShare - 1) * took;
+    // On the virtual clock presents follow machine time alone, so a run shows the same. Host
+    // time spent waiting (for a vsync, for the display server) costs the program nothing.
+    const std::int64_t took = processCpuNs() - startCpu;
+    nextPresentHostNs_ = clock_.kind() == ClockKind::Real && took > slowPresentNs
+                             ? hostNowNs() + (presentShare - 1) * took
+                             : 0;
 }
 
 void Pc::runDueScript() {

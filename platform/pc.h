@@ -366,6 +366,8 @@ private:
     // The machine time at which service() next has something to do that depends on machine
     // time: the input script's next line (the end of a headless wait is decided at polls).
     std::int64_t nextDueNs() const;
+    // When the next picture is due in a window (a long wait wakes for it), else never.
+    std::int64_t nextPresentNs() const;
     std::int64_t lastEventsNs_ = -1'000'000'000;
     std::string shotsDir_;
     std::string scriptPath_;  // absolute, for a child to go on with

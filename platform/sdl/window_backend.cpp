@@ -11,14 +11,18 @@
 #include "platform/backend.h"
 #include "platform/host.h"
 #include "platform/png.h"
+#include "platform/scaler.h"
 #include "platform/sdl/key_translator.h"
+#include "platform/sdl/present_way.h"
 #include "platform/sdl/window_handover.h"
 #include "platform/sdl/window_layout.h"
+#include "platform/sdl/x11_watch.h"
 
 namespace platform {
 namespace {
 
 using sdl::KeyAction;
+using sdl::PresentWay;
 using sdl::Rect;
 using sdl::WindowGeometry;
 
@@ -102,6 +106,10 @@ private:
     SDL_Texture* prescaled(const Rect& dest);
     void draw();
     void redraw();
+    bool show(bool whole);
+    bool drawSurface(bool whole);
+    bool drawFrame(bool whole);
+    bool captureSurface(Picture& shown);
     void pump(const SDL_Event* first, EventSink& sink);
     bool handle(const SDL_Event& event, EventSink& sink);
     bool handleWindowEvent(const SDL_WindowEvent& event);
@@ -125,11 +133,20 @@ private:
     int sourceW_ = 0, sourceH_ = 0;
     SDL_Texture* scaled_ = nullptr;  // the picture enlarged by whole numbers
     int scaledW_ = 0, scaledH_ = 0;
+    // The ways without a GPU: the picture scaled on the processor into the window surface, or
+    // into frame_ and a texture of the output's size.
+    PresentWay way_ = PresentWay::Gpu;
+    SharpScaler scaler_;
+    int surfaceW_ = 0, surfaceH_ = 0;
+    std::vector<std::uint32_t> frame_;
+    SDL_Texture* frameTexture_ = nullptr;
+    int frameW_ = 0, frameH_ = 0;
     Picture last_;             // kept to show again after a reset or a child program
     WindowGeometry windowed_;  // the window's place when it is not fullscreen
     bool suspended_ = false;
     bool adopted_ = false;  // the parent program's window, drawn in while this program runs
     bool hidden_ = false;   // out of the way of a child program's own window
+    bool goneReported_ = false;
     int shownScale_ = 0;  // the whole scale of the windowed size, as last reported
     sdl::KeyTranslator keys_;
     std::vector<KeyAction> actions_;
@@ -185,6 +202,15 @@ void WindowBackend::fail(const std::string& what) {
 }
 
 void WindowBackend::release() {
+    if (window_ && (x11ConnectionLost() || x11WindowGone(window_))) {
+        // What another program destroyed is left as it is (the program is ending): SDL would
+        // hide it first and wait for the server to say it was unmapped, which never comes.
+        source_ = scaled_ = frameTexture_ = nullptr;
+        renderer_ = nullptr;
+        window_ = nullptr;
+        videoStarted_ = false;
+        x11SettleGoneWindow();
+    }
     dropTextures();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
@@ -197,8 +223,10 @@ void WindowBackend::release() {
 void WindowBackend::dropTextures() {
     if (source_) SDL_DestroyTexture(source_);
     if (scaled_) SDL_DestroyTexture(scaled_);
-    source_ = scaled_ = nullptr;
-    sourceW_ = sourceH_ = scaledW_ = scaledH_ = 0;
+    if (frameTexture_) SDL_DestroyTexture(frameTexture_);
+    source_ = scaled_ = frameTexture_ = nullptr;
+    sourceW_ = sourceH_ = scaledW_ = scaledH_ = frameW_ = frameH_ = 0;
+    scaler_.invalidate();
 }
 
 WindowGeometry WindowBackend::startGeometry(const BackendOptions& options) const {
@@ -221,7 +249,30 @@ WindowGeometry WindowBackend::startGeometry(const BackendOptions& options) const
     return {{x, y, w, h}, options.fullscreen};
 }
 
+// The refresh of the window's display when it says one, else 0.
+std::int64_t displayRefreshNs(SDL_Window* window) {
+    SDL_DisplayMode mode;
+    const int display = SDL_GetWindowDisplayIndex(window);
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+        return 1'000'000'000LL / mode.refresh_rate;
+    return 0;
+}
+
 void WindowBackend::createRenderer() {
+    const char* requested = SDL_getenv("TAVRO_RENDERER");
+    const std::string_view name = requested ? requested : "";
+    const bool automatic = name != "surface" && name != "software" && name != "gpu";
+    way_ = sdl::choosePresentWay(window_, sdl::requestedPresentWay(name), automatic);
+    if (way_ == PresentWay::Surface) {
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (surface && surface->format->BytesPerPixel == 4) {
+            // Nothing waits for the display here: pictures go at most at its refresh.
+            refreshNs_ = displayRefreshNs(window_);
+            watchX11Window(window_);
+            return;
+        }
+        way_ = PresentWay::Software;  // a framebuffer of another depth: SDL converts
+    }
     // Vsync where the host has it; a virtual display may have neither vsync nor a GPU.
     const Uint32 attempts[] = {
         SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE,
@@ -230,29 +281,29 @@ void WindowBackend::createRenderer() {
         SDL_RENDERER_SOFTWARE,
     };
     for (Uint32 flags : attempts) {
+        if (way_ == PresentWay::Software && flags != SDL_RENDERER_SOFTWARE) continue;
         renderer_ = SDL_CreateRenderer(window_, -1, flags);
         if (renderer_) break;
     }
     if (!renderer_) fail("cannot draw in the window");
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+        if (info.flags & SDL_RENDERER_SOFTWARE) way_ = PresentWay::Software;
         renderTargets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
         maxTextureW_ = info.max_texture_width;
         maxTextureH_ = info.max_texture_height;
-        SDL_DisplayMode mode;
-        const int display = SDL_GetWindowDisplayIndex(window_);
-        if ((info.flags & SDL_RENDERER_PRESENTVSYNC) && display >= 0 &&
-            SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
-            refreshNs_ = 1'000'000'000LL / mode.refresh_rate;
+        if (info.flags & SDL_RENDERER_PRESENTVSYNC) refreshNs_ = displayRefreshNs(window_);
     }
+    // After the renderer: an OpenGL one may have made the window anew.
+    watchX11Window(window_);
 }
 
 void WindowBackend::present(const Picture& picture, const TextScreen&) {
     const auto size = static_cast<std::size_t>(picture.width) * picture.height * 3;
     if (picture.width <= 0 || picture.height <= 0 || picture.rgb.size() < size) return;
     last_ = picture;
-    upload();
-    if (!suspended_) redraw();
+    if (way_ == PresentWay::Gpu) upload();
+    if (!suspended_) show(false);
 }
 
 void WindowBackend::upload() {
@@ -316,12 +367,119 @@ void WindowBackend::draw() {
 }
 
 void WindowBackend::redraw() {
-    draw();
+    show(true);
+}
+
+// Puts the picture on the display: all of it when `whole` (the window's contents are unknown),
+// else what changed since the last time. False when nothing could be drawn.
+bool WindowBackend::show(bool whole) {
+    switch (way_) {
+        case PresentWay::Surface:
+            return drawSurface(whole);
+        case PresentWay::Software:
+            if (!drawFrame(whole) && !whole) return false;
+            break;
+        case PresentWay::Gpu:
+            draw();
+            break;
+    }
     SDL_RenderPresent(renderer_);
+    return true;
+}
+
+PixelLayout layoutOf(const SDL_PixelFormat& format) {
+    return {format.Rshift, format.Gshift, format.Bshift, format.Amask};
+}
+
+bool WindowBackend::drawSurface(bool whole) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface || surface->format->BytesPerPixel != 4) return false;
+    if (surface->w != surfaceW_ || surface->h != surfaceH_) {
+        surfaceW_ = surface->w;
+        surfaceH_ = surface->h;
+        whole = true;
+    }
+    const int aspectHeight = last_.aspectHeight > 0 ? last_.aspectHeight : last_.height;
+    const Rect dest = sdl::fitPicture(surface->w, surface->h, last_.width, aspectHeight);
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    auto* origin = static_cast<std::uint8_t*>(surface->pixels) +
+                   static_cast<std::ptrdiff_t>(dest.y) * surface->pitch + dest.x * 4;
+    const std::vector<RowSpan>& spans = scaler_.draw(
+        last_, dest.w, dest.h, layoutOf(*surface->format), origin, surface->pitch, whole);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (whole) return SDL_UpdateWindowSurface(window_) == 0;
+    if (spans.empty()) return false;
+    std::vector<SDL_Rect> rects;
+    rects.reserve(spans.size());
+    for (const RowSpan& span : spans)
+        rects.push_back({dest.x, dest.y + span.first, dest.w, span.count});
+    return SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size())) == 0;
+}
+
+// The software renderer: the picture scaled into frame_, the rows that changed uploaded to a
+// texture of the output's size, and that copied one to one. False when nothing changed.
+bool WindowBackend::drawFrame(bool whole) {
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+    const int aspectHeight = last_.aspectHeight > 0 ? last_.aspectHeight : last_.height;
+    const Rect dest = sdl::fitPicture(outW, outH, last_.width, aspectHeight);
+    bool changed = false;
+    if (dest.w > 0 && dest.h > 0 && last_.width > 0) {
+        if (!frameTexture_ || frameW_ != dest.w || frameH_ != dest.h) {
+            if (frameTexture_) SDL_DestroyTexture(frameTexture_);
+            frameTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                              SDL_TEXTUREACCESS_STREAMING, dest.w, dest.h);
+            frameW_ = frameTexture_ ? dest.w : 0;
+            frameH_ = frameTexture_ ? dest.h : 0;
+            frame_.assign(static_cast<std::size_t>(frameW_) * frameH_, 0);
+            scaler_.invalidate();
+        }
+        if (frameTexture_) {
+            const int pitch = frameW_ * 4;
+            auto* pixels = reinterpret_cast<std::uint8_t*>(frame_.data());
+            for (const RowSpan& span : scaler_.draw(last_, frameW_, frameH_, {16, 8, 0, 0xFF000000},
+                                                    pixels, pitch, false)) {
+                const SDL_Rect rows{0, span.first, frameW_, span.count};
+                SDL_UpdateTexture(frameTexture_, &rows, pixels + span.first * pitch, pitch);
+                changed = true;
+            }
+        }
+    }
+    if (!changed && !whole) return false;
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (frameTexture_) {
+        const SDL_Rect to{dest.x, dest.y, dest.w, dest.h};
+        SDL_RenderCopy(renderer_, frameTexture_, nullptr, &to);
+    }
+    return true;
+}
+
+// What the window surface shows, as RGB.
+bool WindowBackend::captureSurface(Picture& shown) {
+    if (!drawSurface(true)) return false;
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) return false;
+    shown.width = surface->w;
+    shown.height = surface->h;
+    shown.aspectHeight = surface->h;
+    shown.rgb.assign(static_cast<std::size_t>(surface->w) * surface->h * 3, 0);
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    const bool ok = SDL_ConvertPixels(surface->w, surface->h, surface->format->format,
+                                      surface->pixels, surface->pitch, SDL_PIXELFORMAT_RGB24,
+                                      shown.rgb.data(), surface->w * 3) == 0;
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    return ok;
 }
 
 bool WindowBackend::capture(Picture& shown) {
-    draw();
+    if (way_ == PresentWay::Surface) return captureSurface(shown);
+    if (way_ == PresentWay::Software) {
+        drawFrame(true);
+    } else {
+        draw();
+    }
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
     shown.width = w;
@@ -354,6 +512,11 @@ void WindowBackend::pump(const SDL_Event* first, EventSink& sink) {
     if (first) take(*first);
     SDL_Event event;
     while (SDL_PollEvent(&event)) take(event);
+    if (!closed && !goneReported_ && x11WindowGone(window_)) {
+        // Destroyed by another program: as if it had been closed, once.
+        goneReported_ = closed = true;
+        sink.closeRequested();
+    }
     keys_.finish(actions_);
     deliver(sink);
     reportScale(sink);
@@ -373,12 +536,15 @@ bool WindowBackend::handle(const SDL_Event& event, EventSink& sink) {
     switch (event.type) {
         case SDL_QUIT:
             return true;
+        case SDL_SYSWMEVENT:
+            noteX11Event(event.syswm.msg);
+            return false;
         case SDL_WINDOWEVENT:
             return event.window.windowID == SDL_GetWindowID(window_) &&
                    handleWindowEvent(event.window);
         case SDL_RENDER_DEVICE_RESET:
             dropTextures();
-            upload();
+            if (way_ == PresentWay::Gpu) upload();
             if (!suspended_) redraw();
             return false;
         case SDL_RENDER_TARGETS_RESET:
@@ -501,6 +667,8 @@ void WindowBackend::resume() {
     suspended_ = false;
     if (hidden_) {
         hidden_ = false;
+        // Destroyed while hidden, it would never be mapped again, and SDL waits for that.
+        if (!x11WindowStillThere(window_)) return;
         SDL_ShowWindow(window_);
         SDL_RaiseWindow(window_);
     }

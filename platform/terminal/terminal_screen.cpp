@@ -64,7 +64,6 @@ void appendNumber(int value, std::string& out) {
     out += std::to_string(value);
 }
 
-
 // Latin-1, box drawing and block characters are one column wide everywhere; other symbols
 // are two columns in some locales, so the cursor is placed again after them.
 bool surelyNarrow(char32_t c) {
@@ -75,12 +74,77 @@ constexpr std::string_view upperHalfBlock = "\u2580";
 
 }  // namespace
 
-TerminalColours terminalColoursFromEnvironment() {
-    const char* value = std::getenv("COLORTERM");
-    std::string_view colorterm = value ? value : "";
-    return colorterm == "truecolor" || colorterm == "24bit" ? TerminalColours::TrueColour
-                                                            : TerminalColours::Basic16;
+TerminalColours terminalColoursFor(const char* colortermValue, const char* termValue) {
+    const std::string_view colorterm = colortermValue ? colortermValue : "";
+    const std::string_view term = termValue ? termValue : "";
+    if (colorterm == "truecolor" || colorterm == "24bit") return TerminalColours::TrueColour;
+    if (term.find("256color") != std::string_view::npos) return TerminalColours::Palette256;
+    return TerminalColours::Basic16;
 }
+
+TerminalColours terminalColoursFromEnvironment() {
+    return terminalColoursFor(std::getenv("COLORTERM"), std::getenv("TERM"));
+}
+
+namespace {
+
+// The levels of xterm's 6x6x6 colour cube, and its 24 greys from 8 in steps of 10.
+constexpr std::array<int, 6> cubeLevels = {0, 95, 135, 175, 215, 255};
+
+int nearestCubeStep(int level) {
+    int best = 0;
+    for (int i = 1; i < 6; ++i)
+        if (std::abs(cubeLevels[i] - level) < std::abs(cubeLevels[best] - level)) best = i;
+    return best;
+}
+
+long distanceSquared(Rgb a, Rgb b) {
+    long sum = 0;
+    for (int shift : {16, 8, 0}) {
+        const long d =
+            static_cast<long>((a >> shift) & 0xFF) - static_cast<long>((b >> shift) & 0xFF);
+        sum += d * d;
+    }
+    return sum;
+}
+
+}  // namespace
+
+std::uint32_t paletteEntryColour(int index) {
+    if (index >= 232) {
+        const auto level = static_cast<std::uint8_t>(8 + 10 * (index - 232));
+        return rgb(level, level, level);
+    }
+    const int cube = std::max(index, 16) - 16;
+    return rgb(static_cast<std::uint8_t>(cubeLevels[cube / 36]),
+               static_cast<std::uint8_t>(cubeLevels[cube / 6 % 6]),
+               static_cast<std::uint8_t>(cubeLevels[cube % 6]));
+}
+
+int nearestPaletteEntry(std::uint32_t colour) {
+    const int r = nearestCubeStep((colour >> 16) & 0xFF);
+    const int g = nearestCubeStep((colour >> 8) & 0xFF);
+    const int b = nearestCubeStep(colour & 0xFF);
+    const int cube = 16 + 36 * r + 6 * g + b;
+    const int average =
+        static_cast<int>((((colour >> 16) & 0xFF) + ((colour >> 8) & 0xFF) + (colour & 0xFF)) / 3);
+    const int grey = 232 + std::clamp((average - 3) / 10, 0, 23);
+    return distanceSquared(colour, paletteEntryColour(grey)) <
+                   distanceSquared(colour, paletteEntryColour(cube))
+               ? grey
+               : cube;
+}
+
+namespace {
+
+// The text colour number of a colour that is exactly a BIOS text colour, else -1.
+int exactStandard(Rgb colour) {
+    for (int i = 0; i < 16; ++i)
+        if (standardColours[i] == colour) return i;
+    return -1;
+}
+
+}  // namespace
 
 TerminalScreen::TerminalScreen(TerminalColours colours, int columns, int rows)
     : colours_(colours), columns_(std::max(columns, 1)), rows_(std::max(rows, 1)) {
@@ -132,6 +196,14 @@ void TerminalScreen::appendColour(Rgb colour, bool background, std::string& out)
         appendNumber(colour & 0xFF, out);
         return;
     }
+    // The BIOS text colours go as the terminal's own 16, as on a 16-colour terminal, so text
+    // looks the same on both; any other colour (a changed colour table, a picture) as the
+    // nearest of the palette's fixed 240.
+    if (colours_ == TerminalColours::Palette256 && exactStandard(colour) < 0) {
+        out += background ? "48;5;" : "38;5;";
+        appendNumber(nearestPaletteEntry(colour), out);
+        return;
+    }
     // Text colour numbers have blue in bit 0 and red in bit 2; ANSI has them the other way.
     int index = nearestStandard(colour);
     int ansi = (index & 0x0A) | ((index & 1) << 2) | ((index >> 2) & 1);
@@ -139,12 +211,23 @@ void TerminalScreen::appendColour(Rgb colour, bool background, std::string& out)
     appendNumber(base + (ansi & 7), out);
 }
 
+// Colours that the terminal shows alike have one key.
+std::uint32_t TerminalScreen::colourKey(Rgb colour) const {
+    switch (colours_) {
+        case TerminalColours::TrueColour:
+            return colour;
+        case TerminalColours::Palette256:
+            if (exactStandard(colour) < 0)
+                return 0x100 + static_cast<Rgb>(nearestPaletteEntry(colour));
+            break;
+        case TerminalColours::Basic16:
+            break;
+    }
+    return static_cast<Rgb>(nearestStandard(colour));
+}
+
 void TerminalScreen::setColours(Rgb foreground, Rgb background, bool blink, std::string& out) {
-    auto key = [this](Rgb colour) {
-        return colours_ == TerminalColours::TrueColour ? colour
-                                                       : static_cast<Rgb>(nearestStandard(colour));
-    };
-    std::uint32_t fgKey = key(foreground), bgKey = key(background);
+    std::uint32_t fgKey = colourKey(foreground), bgKey = colourKey(background);
     bool changeFg = fgKey != foregroundKey_, changeBg = bgKey != backgroundKey_;
     bool changeBlink = blink_ != static_cast<int>(blink);
     if (!changeFg && !changeBg && !changeBlink) return;

@@ -12,10 +12,18 @@
 
 namespace platform {
 
-enum class TerminalColours { Basic16, TrueColour };
+// The terminal's colours: the 16 ANSI ones, the 256 of xterm's palette, or 24-bit.
+enum class TerminalColours { Basic16, Palette256, TrueColour };
 
-// COLORTERM says whether the terminal takes 24-bit colours ("truecolor" or "24bit").
+// COLORTERM says whether the terminal takes 24-bit colours ("truecolor" or "24bit"), else a
+// TERM naming 256 colours ("xterm-256color", "tmux-256color") says it has xterm's palette.
 TerminalColours terminalColoursFromEnvironment();
+TerminalColours terminalColoursFor(const char* colorterm, const char* term);
+
+// xterm's 256-colour palette beyond the 16 ANSI colours: the entry (16..255) nearest to
+// `colour` (0xRRGGBB), and what entry `index` shows.
+int nearestPaletteEntry(std::uint32_t colour);
+std::uint32_t paletteEntryColour(int index);
 
 class TerminalScreen {
 public:
@@ -42,6 +50,7 @@ private:
     void moveTo(int row, int column, std::string& out);
     void setColours(Rgb foreground, Rgb background, bool blink, std::string& out);
     void appendColour(Rgb colour, bool background, std::string& out) const;
+    std::uint32_t colourKey(Rgb colour) const;
     void showCursor(bool visible, std::string& out);
     void putGlyph(std::uint8_t ch, std::string& out);
 

@@ -3,7 +3,9 @@
 // changed since the last time.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 
 #include "../support/test_pc.h"
@@ -86,6 +88,72 @@ TEST(Presents, TheFirstPictureAndEveryChangeAfterAPauseAreShown) {
         pc.clock().wait(100 * ms);  // a pause longer than any refresh
         pc.clock().wait(100 * ms);
         EXPECT_EQ(presents, 1 + change) << "change " << change << " is shown once";
+    }
+}
+
+// On the real clock: a renderer whose present costs `presentCpuNs` of processor time.
+class CostlyBackend : public CountingBackend {
+public:
+    CostlyBackend(int& presents, std::int64_t presentCpuNs)
+        : CountingBackend(presents, 0), costNs_(presentCpuNs) {}
+    void present(const platform::Picture& picture, const platform::TextScreen& text) override {
+        CountingBackend::present(picture, text);
+        const std::clock_t until =
+            std::clock() + static_cast<std::clock_t>(costNs_ * CLOCKS_PER_SEC / 1'000'000'000);
+        while (std::clock() < until) {
+        }
+    }
+
+private:
+    std::int64_t costNs_;
+};
+
+struct Shown {
+    int presents = 0;
+    double hostMs = 0;  // host time the program took for its machine time
+};
+
+// 600 ms of machine time on the real clock in 5 ms waits, the picture changing at each.
+Shown animateOnTheRealClock(std::int64_t presentCpuNs) {
+    platform::PcOptions options = testing_pc::headlessOptions();
+    options.clock = platform::ClockKind::Real;
+    platform::Pc pc(options);
+    pc.video().setMode(0x13);
+    Shown shown;
+    pc.useBackend(std::make_unique<CostlyBackend>(shown.presents, presentCpuNs));
+    const auto start = std::chrono::steady_clock::now();
+    for (int step = 0; step < 120; ++step) {
+        pc.video().vram()[step * 97 % 64000] ^= 0xFF;
+        pc.clock().wait(5 * ms);
+    }
+    shown.hostMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return shown;
+}
+
+struct Renderer {
+    const char* name;
+    std::int64_t presentCpuNs;
+    int fewestPresents, mostPresents;  // over the 600 ms (42 refreshes at 70 Hz)
+    bool keepsPace;
+};
+
+// Every picture is shown up to the refresh by a renderer that takes a few milliseconds of
+// processor a picture, and the program keeps its machine time's pace; only one far slower is
+// held to a share of the processor.
+TEST(Presents, OnTheRealClockEveryRefreshUnlessTheRendererIsFarTooSlow) {
+    const Renderer renderers[] = {
+        {"free", 0, 30, 43, true},
+        {"3 ms a picture", 3 * ms, 30, 43, true},
+        {"20 ms a picture", 20 * ms, 1, 6, false},
+    };
+    for (const Renderer& r : renderers) {
+        const Shown shown = animateOnTheRealClock(r.presentCpuNs);
+        EXPECT_GE(shown.presents, r.fewestPresents) << r.name;
+        EXPECT_LE(shown.presents, r.mostPresents) << r.name;
+        if (r.keepsPace) {
+            EXPECT_NEAR(shown.hostMs, 600, 60) << r.name;  // a loaded machine included
+        }
     }
 }
 

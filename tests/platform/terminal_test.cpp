@@ -279,6 +279,9 @@ private:
                 blink_ = false;
             } else if (v == 5 || v == 25) {
                 blink_ = v == 5;
+            } else if ((v == 38 || v == 48) && k + 2 < n.size() && n[k + 1] == 5) {
+                (v == 38 ? fg_ : bg_) = platform::paletteEntryColour(n[k + 2]);
+                k += 2;
             } else if ((v == 38 || v == 48) && k + 4 < n.size() && n[k + 1] == 2) {
                 Rgb c = static_cast<Rgb>((n[k + 2] << 16) | (n[k + 3] << 8) | n[k + 4]);
                 (v == 38 ? fg_ : bg_) = c;
@@ -498,10 +501,10 @@ TEST_P(ScreenTest, DrawsPicturesWithHalfBlocks) {
         bool inside = column >= 7 && column < 73;
         EXPECT_EQ(terminal.at(0, column).ch, inside ? U'\u2580' : U' ');
         if (!inside) continue;
-        EXPECT_EQ(terminal.at(0, column).fg,
-                  GetParam() == TerminalColours::TrueColour ? red : standardColours[4]);
-        EXPECT_EQ(terminal.at(24, column).bg,
-                  GetParam() == TerminalColours::TrueColour ? blue : standardColours[1]);
+        // Pure red and blue are in the 256-colour palette too.
+        const bool basic = GetParam() == TerminalColours::Basic16;
+        EXPECT_EQ(terminal.at(0, column).fg, basic ? standardColours[4] : red);
+        EXPECT_EQ(terminal.at(24, column).bg, basic ? standardColours[1] : blue);
     }
 
     out.clear();
@@ -514,36 +517,52 @@ TEST_P(ScreenTest, DrawsPicturesWithHalfBlocks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Colours, ScreenTest,
-                         ::testing::Values(TerminalColours::TrueColour, TerminalColours::Basic16),
+                         ::testing::Values(TerminalColours::TrueColour, TerminalColours::Palette256,
+                                           TerminalColours::Basic16),
                          [](const auto& info) {
-                             return info.param == TerminalColours::TrueColour ? "TrueColour"
-                                                                              : "Basic16";
+                             switch (info.param) {
+                                 case TerminalColours::TrueColour: return "TrueColour";
+                                 case TerminalColours::Palette256: return "Palette256";
+                                 case TerminalColours::Basic16: break;
+                             }
+                             return "Basic16";
                          });
 
-TEST(TerminalColoursTest, FollowColorterm) {
+TEST(TerminalColoursTest, FollowColortermThenTerm) {
     struct Case {
-        const char* value;  // nullptr: not set
+        const char* colorterm;  // nullptr: not set
+        const char* term;
         TerminalColours colours;
     };
-    const Case cases[] = {{"truecolor", TerminalColours::TrueColour},
-                          {"24bit", TerminalColours::TrueColour},
-                          {"", TerminalColours::Basic16},
-                          {"256color", TerminalColours::Basic16},
-                          {nullptr, TerminalColours::Basic16}};
-    const char* old = std::getenv("COLORTERM");
-    std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    const Case cases[] = {{"truecolor", "xterm", TerminalColours::TrueColour},
+                          {"24bit", nullptr, TerminalColours::TrueColour},
+                          {"truecolor", "tmux-256color", TerminalColours::TrueColour},
+                          {nullptr, "tmux-256color", TerminalColours::Palette256},
+                          {"", "xterm-256color", TerminalColours::Palette256},
+                          {"256color", "screen-256color", TerminalColours::Palette256},
+                          {"", "xterm", TerminalColours::Basic16},
+                          {"256color", "linux", TerminalColours::Basic16},
+                          {nullptr, nullptr, TerminalColours::Basic16}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.value ? c.value : "(unset)");
-        if (c.value)
-            setenv("COLORTERM", c.value, 1);
-        else
-            unsetenv("COLORTERM");
-        EXPECT_EQ(terminalColoursFromEnvironment(), c.colours);
+        SCOPED_TRACE(std::string(c.colorterm ? c.colorterm : "(unset)") + " " +
+                     (c.term ? c.term : "(unset)"));
+        EXPECT_EQ(platform::terminalColoursFor(c.colorterm, c.term), c.colours);
     }
-    if (saved)
-        setenv("COLORTERM", saved->c_str(), 1);
-    else
-        unsetenv("COLORTERM");
+}
+
+TEST(TerminalColoursTest, PaletteEntriesAreXtermsAndTheNearestIsChosen) {
+    EXPECT_EQ(platform::paletteEntryColour(16), 0x000000u);
+    EXPECT_EQ(platform::paletteEntryColour(196), 0xFF0000u);
+    EXPECT_EQ(platform::paletteEntryColour(231), 0xFFFFFFu);
+    EXPECT_EQ(platform::paletteEntryColour(232), 0x080808u);
+    EXPECT_EQ(platform::paletteEntryColour(255), 0xEEEEEEu);
+    for (int entry = 16; entry < 256; ++entry) {
+        const std::uint32_t colour = platform::paletteEntryColour(entry);
+        EXPECT_EQ(platform::paletteEntryColour(platform::nearestPaletteEntry(colour)), colour)
+            << entry;
+    }
+    EXPECT_EQ(platform::nearestPaletteEntry(0x7F7F7F), 244);  // a grey, not the cube's 0x5F/0x87
+    EXPECT_EQ(platform::nearestPaletteEntry(0xAA5500), 130);  // brown: 0xAF5F00
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -221,20 +221,33 @@ TEST_F(ToolTest, MakeTakesRgbAndGreyPictures) {
     EXPECT_NE(info.out.find("frame 5: COLOR_256 "), std::string::npos) << info.out;
 }
 
-// Pictures of more than 256 colours, or with transparent pixels, are refused with what to do.
+// Pictures with transparent pixels, RGBA or indexed with a tRNS entry, are refused alike with
+// what to do.
 TEST_F(ToolTest, MakeRefusesWhatAFrameCannotHold) {
-    writeColourPng("many.png", colourFrames(1, 257)[0], 3);
     Bytes clear(64000 * 4, 200);
     clear[4 * 1000 + 3] = 0;
     writeColourPng("clear.png", clear, 4);
+    {
+        // Two entries, the second half transparent, used by one pixel.
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = 320;
+        image.height = 200;
+        image.format = PNG_FORMAT_RGBA_COLORMAP;
+        image.colormap_entries = 2;
+        const std::uint8_t colormap[8] = {10, 20, 30, 255, 40, 50, 60, 128};
+        Bytes indices(64000, 0);
+        indices[777] = 1;
+        ASSERT_TRUE(png_image_write_to_file(&image, path("trns.png").c_str(), 0, indices.data(), 0,
+                                            colormap))
+            << image.message;
+    }
     struct Case {
         std::string png, message;
     };
     const Case cases[] = {
-        {"many.png", path("many.png") +
-                         " holds 257 colours; an FLI/FLC frame holds at most 256: reduce it, "
-                         "e.g. with ImageMagick: convert "},
         {"clear.png", path("clear.png") + " has transparent pixels; an FLI/FLC frame has none"},
+        {"trns.png", path("trns.png") + " has transparent pixels; an FLI/FLC frame has none"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.png);
@@ -311,6 +324,7 @@ TEST_F(ToolTest, Failures) {
     folder.write("junk.fli", std::string(200, 'x'));
     // Opened for reading, a FIFO with no writer would block for ever.
     ASSERT_EQ(std::system(("mkfifo '" + path("fifo.fli") + "'").c_str()), 0);
+    std::filesystem::create_directories(path("empty"));
     struct Case {
         std::string arguments;
         int status;
@@ -319,7 +333,15 @@ TEST_F(ToolTest, Failures) {
     const Case cases[] = {
         {"make " + path("a.fli") + " " + path("rgb.png") + " " + path("junk.fli"), 1,
          "junk.fli: not a PNG file"},
-        {"make " + path("a.fli") + " " + path("big.png"), 1, "big.png: 640x480, not 320x200"},
+        {"make " + path("a.fli") + " " + path("ok.png") + " " + path("big.png"), 1,
+         "big.png: 640x480, but " + path("ok.png") +
+             " is 320x200; the pictures of an animation have one size"},
+        {"make " + path("a.fli") + " --fps 0 " + path("ok.png"), 2, "--fps takes a number"},
+        {"make " + path("a.fli") + " --fps 25 --speed 3 " + path("ok.png"), 2,
+         "--speed and --fps"},
+        {"make " + path("a.fli") + " --palette=some " + path("ok.png"), 2, "--palette is"},
+        {"make " + path("a.fli") + " --loud " + path("ok.png"), 2, "unknown option --loud"},
+        {"make " + path("a.fli") + " " + path("empty"), 1, "empty: no .png files in the folder"},
         {"make " + path("a.fli") + " " + path("none.png"), 1, "none.png: "},
         {"info " + path("none.fli"), 1, "none.fli: cannot open"},
         {"info " + path("junk.fli"), 1, "junk.fli: not an FLI or FLC file"},

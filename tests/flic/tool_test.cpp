@@ -337,8 +337,7 @@ TEST_F(ToolTest, Failures) {
          "big.png: 640x480, but " + path("ok.png") +
              " is 320x200; the pictures of an animation have one size"},
         {"make " + path("a.fli") + " --fps 0 " + path("ok.png"), 2, "--fps takes a number"},
-        {"make " + path("a.fli") + " --fps 25 --speed 3 " + path("ok.png"), 2,
-         "--speed and --fps"},
+        {"make " + path("a.fli") + " --fps 25 --speed 3 " + path("ok.png"), 2, "--speed and --fps"},
         {"make " + path("a.fli") + " --palette=some " + path("ok.png"), 2, "--palette is"},
         {"make " + path("a.fli") + " --loud " + path("ok.png"), 2, "unknown option --loud"},
         {"make " + path("a.fli") + " " + path("empty"), 1, "empty: no .png files in the folder"},
@@ -370,3 +369,112 @@ TEST_F(ToolTest, Failures) {
 }
 
 }  // namespace
+
+namespace {
+
+// A smooth RGB picture of thousands of colours (a video still): gradients moved by `n`.
+Bytes gradient(int n) {
+    Bytes rgb;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            rgb.push_back(static_cast<std::uint8_t>((x + 2 * n) * 255 / 340));
+            rgb.push_back(static_cast<std::uint8_t>(y * 255 / 199));
+            rgb.push_back(static_cast<std::uint8_t>(128 + 100 * ((x + y + n) % 64 < 32 ? 1 : -1) *
+                                                              ((x + y + n) % 32) / 32));
+        }
+    return rgb;
+}
+
+double meanError(const Bytes& a, const Bytes& b) {
+    double sum = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) sum += std::abs(int{a[i]} - int{b[i]});
+    return sum / static_cast<double>(a.size());
+}
+
+}  // namespace
+
+// A folder gives its *.png in name order; options stand anywhere, in both forms.
+TEST_F(ToolTest, MakeTakesAFolderAndOptionsAnywhere) {
+    std::filesystem::create_directories(path("in"));
+    const char* names[] = {"b.png", "a.png", "c.png"};
+    for (int i = 0; i < 3; ++i)
+        writePng(std::string("in/") + names[i], solidFrame(static_cast<std::uint8_t>(10 + i)));
+    folder.write("in/notes.txt", std::string("not a picture"));
+    const ToolRun made = run("make " + path("f.fli") + " " + path("in") + " --speed=9");
+    ASSERT_EQ(made.status, 0) << made.err;
+    ASSERT_EQ(run("frames " + path("f.fli") + " " + path("f")).status, 0);
+    // a.png (11), b.png (10), c.png (12).
+    EXPECT_EQ(framePixels("f", 1), framePixels("f", 4));  // the ring frame: frame 1 again
+    const Bytes a = framePixels("f", 1), b = framePixels("f", 2), c = framePixels("f", 3);
+    EXPECT_TRUE(a != b && b != c && a != c);
+    ToolRun single = run("make " + path("a.fli") + " " + path("in/a.png"));
+    ASSERT_EQ(single.status, 0) << single.err;
+    ASSERT_EQ(run("frames " + path("a.fli") + " " + path("a")).status, 0);
+    EXPECT_TRUE(framePixels("a", 1) == a);
+    EXPECT_NE(run("info " + path("f.fli")).out.find("speed:           9 ticks"), std::string::npos);
+}
+
+// --fps becomes the nearest speed of the format, said once.
+TEST_F(ToolTest, MakeTurnsFramesPerSecondIntoTheSpeed) {
+    writePng("p.png", solidFrame(3));
+    struct Case {
+        std::string out, option, said, speed;
+    };
+    const Case cases[] = {
+        {"a.fli", "--fps 25", "25 fps: speed 3 (ticks of 1/70 s), 23.3 frames per second\n",
+         "speed:           3 ticks"},
+        {"b.flc", "--fps=30", "30 fps: speed 33 (ms), 30.3 frames per second\n",
+         "speed:           33 ms"},
+        {"c.flc", "--fps 29.97", "29.97 fps: speed 33 (ms), 30.3 frames per second\n",
+         "speed:           33 ms"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        const ToolRun made = run("make " + path(c.out) + " " + path("p.png") + " " + c.option);
+        ASSERT_EQ(made.status, 0) << made.err;
+        EXPECT_EQ(made.out.rfind(c.said, 0), 0u) << made.out;
+        EXPECT_EQ(made.out.find(c.said, 1), std::string::npos) << "said once";
+        EXPECT_NE(run("info " + path(c.out)).out.find(c.speed), std::string::npos);
+    }
+}
+
+// RGB pictures of thousands of colours are quantised, each to its own palette or all to one,
+// with or without dithering; the frames come back close to the pictures.
+TEST_F(ToolTest, MakeQuantisesPicturesOfManyColours) {
+    std::string names;
+    std::vector<Bytes> sources;
+    for (int n = 0; n < 4; ++n) {
+        sources.push_back(gradient(n));
+        const std::string name = "g" + std::to_string(n) + ".png";
+        writeColourPng(name, sources.back(), 3);
+        names += " " + path(name);
+    }
+    struct Case {
+        std::string out, options;
+        double bound;  // mean error per channel, of 255
+    };
+    const Case cases[] = {
+        {"frame.flc", "", 8.0},
+        {"global.flc", "--palette=global", 8.0},
+        {"dither.flc", "--dither --palette=global", 11.0},
+        {"frame.fli", "", 8.5},  // 6-bit levels
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        const ToolRun made = run("make " + path(c.out) + " " + c.options + names);
+        ASSERT_EQ(made.status, 0) << made.err;
+        EXPECT_NE(made.out.find("4 of 4 pictures quantised to 256 colours"), std::string::npos)
+            << made.out;
+        ASSERT_EQ(run("frames " + path(c.out) + " " + path(c.out + ".d")).status, 0);
+        double worst = 0;
+        for (int n = 0; n < 4; ++n)
+            worst = std::max(worst, meanError(framePixels(c.out + ".d", n + 1), sources[n]));
+        EXPECT_LT(worst, c.bound);
+        std::printf("%s %s: mean error %.2f of 255 per channel\n", c.out.c_str(), c.options.c_str(),
+                    worst);
+    }
+    // One palette for all: colour chunks in frame 1 only.
+    const std::string info = run("info " + path("global.flc")).out;
+    EXPECT_NE(info.find("frame 1: COLOR_256 BYTE_RUN\n"), std::string::npos) << info;
+    EXPECT_EQ(info.find("frame 2: COLOR_256"), std::string::npos) << info;
+}

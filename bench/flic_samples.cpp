@@ -4,6 +4,8 @@
 //                               w-*.fl? from the writer below, e-*.fl? from the player's encoder
 //   flic_samples decode FILE N  decodes N passes of FILE in memory; prints µs per frame
 //   flic_samples copy           prints µs per 64000-byte copy (the floor of any frame)
+//   flic_samples kinds N FILE...  per file: the decoder beside the floor of its frames
+//                               (flic_floor.cpp), N rounds
 //   flic_samples hash FILE      prints a number standing for every frame of one pass
 //   flic_samples hashes FILE    prints one such number per frame of one pass, a line each
 //   flic_samples mutate FILE SEED OUT   writes FILE with a few bytes after its header changed
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/flic_floor.h"
 #include "player/flic/flic.h"
 
 namespace {
@@ -345,12 +348,15 @@ int main(int argc, char** argv) {
     if (command == "write" && argc == 3) return writeAll(argv[2]);
     if (command == "decode" && argc == 4) return decode(argv[2], std::atoi(argv[3]));
     if (command == "copy" && argc == 2) return copy();
+    if (command == "kinds" && argc >= 4)
+        return flicbench::kinds(std::vector<std::string>(argv + 3, argv + argc),
+                                std::atoi(argv[2]));
     if (command == "hash" && argc == 3) return hash(argv[2]);
     if (command == "hashes" && argc == 3) return hashes(argv[2]);
     if (command == "mutate" && argc == 5)
         return mutate(argv[2], static_cast<unsigned>(std::atoi(argv[3])), argv[4]);
     std::fprintf(stderr,
                  "usage: flic_samples write DIR | decode FILE PASSES | copy | hash FILE | "
-                 "hashes FILE | mutate FILE SEED OUT\n");
+                 "hashes FILE | mutate FILE SEED OUT | kinds ROUNDS FILE...\n");
     return 2;
 }

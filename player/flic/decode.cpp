@@ -24,6 +24,72 @@ void ColourSink::writeLevels(std::span<const std::uint8_t> levels) {
 
 namespace {
 
+// Levels for a table, 16 at a time (a whole table is 768 of them): 6-bit ones as they are,
+// COLOR_256's 8-bit ones narrowed.
+template <int Shift>
+void putLevels(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+    using Levels = std::uint8_t __attribute__((vector_size(16)));
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        Levels block;
+        std::memcpy(&block, from + i, 16);
+        if (Shift) {
+            // Shifted as 16-bit words (a byte-wise shift is no single instruction), the bits
+            // from the neighbouring byte masked off.
+            using Words = std::uint16_t __attribute__((vector_size(16)));
+            Words words;
+            std::memcpy(&words, &block, 16);
+            words = (words >> Shift) & static_cast<std::uint16_t>(0x3F3F);
+            std::memcpy(&block, &words, 16);
+        } else {
+            block &= 63;
+        }
+        std::memcpy(to + i, &block, 16);
+    }
+    for (; i < n; ++i) to[i] = static_cast<std::uint8_t>(Shift ? from[i] >> Shift : from[i] & 63);
+}
+
+}  // namespace
+
+namespace {
+
+// Levels into a colour table from `index` and `component` on, in stretches up to its end,
+// where the index wraps to 0.
+template <int Shift>
+void putInTable(std::array<std::uint8_t, 768>& table, std::uint8_t& index, int& component,
+                std::span<const std::uint8_t> given) {
+    std::size_t at = index * 3u + static_cast<std::size_t>(component);
+    for (std::size_t done = 0; done < given.size();) {
+        const std::size_t n = std::min(given.size() - done, table.size() - at);
+        putLevels<Shift>(table.data() + at, given.data() + done, n);
+        done += n;
+        at = (at + n) % table.size();
+    }
+    index = static_cast<std::uint8_t>(at / 3);
+    component = static_cast<int>(at % 3);
+}
+
+}  // namespace
+
+void PaletteSink::writeLevels(std::span<const std::uint8_t> given) {
+    putInTable<0>(levels, index_, component_, given);
+}
+
+void PaletteSink::writeWideLevels(std::span<const std::uint8_t> given) {
+    putInTable<2>(levels, index_, component_, given);
+}
+
+void ColourSink::writeWideLevels(std::span<const std::uint8_t> levels) {
+    std::array<std::uint8_t, 768> narrow;
+    for (std::size_t done = 0; done < levels.size(); done += narrow.size()) {
+        const std::size_t n = std::min(narrow.size(), levels.size() - done);
+        putLevels<2>(narrow.data(), levels.data() + done, n);
+        writeLevels(std::span<const std::uint8_t>(narrow.data(), n));
+    }
+}
+
+namespace {
+
 constexpr std::size_t chunkHeaderSize = 6;
 
 // A read cursor over the rest of the frame's data.
@@ -204,13 +270,14 @@ bool decodeColours(Input in, ColourSink& sink, int shift) {
         if (count == 0) count = 256;
         sink.setIndex(index);
         // The levels the data holds, handed over together; a packet cut short by the end of
-        // the data delivers what is there.
-        std::array<std::uint8_t, 768> levels;
+        // the data delivers what is there. 6-bit levels go as they stand.
         const std::size_t n = std::min<std::size_t>(count * 3, in.left());
-        for (std::size_t i = 0; i < n; ++i)
-            levels[i] = static_cast<std::uint8_t>(in.at[i] >> shift);
+        const std::span<const std::uint8_t> levels(in.at, n);
+        if (shift == 0)
+            sink.writeLevels(levels);
+        else
+            sink.writeWideLevels(levels);
         in.at += n;
-        sink.writeLevels(std::span<const std::uint8_t>(levels.data(), n));
         if (n < count * 3) return false;
         index = static_cast<std::uint8_t>(index + count);
     }

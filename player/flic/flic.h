@@ -189,6 +189,8 @@ public:
     virtual void writeLevel(std::uint8_t level) = 0;  // red, green, blue in turn; auto-advance
     // Levels in turn, as that many writeLevel calls (a sink may take them in one step).
     virtual void writeLevels(std::span<const std::uint8_t> levels);
+    // COLOR_256's 8-bit levels, taken as their top six bits.
+    virtual void writeWideLevels(std::span<const std::uint8_t> levels);
 };
 
 // A colour table in memory (6-bit levels), for decoding off screen and for tools.
@@ -199,6 +201,8 @@ public:
         component_ = 0;
     }
     void writeLevel(std::uint8_t level) override;
+    void writeLevels(std::span<const std::uint8_t> given) override;
+    void writeWideLevels(std::span<const std::uint8_t> given) override;
     std::array<std::uint8_t, 768> levels{};
 
 private:

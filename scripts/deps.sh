@@ -7,7 +7,7 @@ set -euo pipefail
 
 play=(
   build-essential cmake pkg-config
-  libsdl2-dev libfluidsynth-dev libpng-dev
+  libsdl2-dev libfluidsynth-dev libpng-dev libimagequant-dev
   fluid-soundfont-gm timgm6mb-soundfont
 )
 test=(

@@ -466,6 +466,12 @@ void keepSmaller(std::vector<std::uint8_t>& best, std::vector<std::uint8_t> cand
     if (candidate.size() < best.size()) best = std::move(candidate);
 }
 
+// FLI_COPY only where its rows are a multiple of four pixels wide: some decoders (ffmpeg's)
+// read its rows padded to that and refuse the chunk at other widths; BYTE_RUN holds any picture.
+bool copiesRows(Size size) {
+    return size.width % 4 == 0;
+}
+
 bool allBlack(Image picture) {
     return std::all_of(picture.pixels, picture.pixels + picture.size.pixels(),
                        [](std::uint8_t p) { return p == 0; });
@@ -494,7 +500,7 @@ Bytes changeChunk(Image previous, Image picture, Format format) {
         else
             keepSmaller(best, byteRunChunk(picture));
     }
-    if (best.size() > chunkHeaderSize + picture.size.pixels())
+    if (copiesRows(picture.size) && best.size() > chunkHeaderSize + picture.size.pixels())
         keepSmaller(best, fliCopyChunk(picture));
     return best;
 }
@@ -503,7 +509,8 @@ Bytes changeChunk(Image previous, Image picture, Format format) {
 Bytes firstChunk(Image picture) {
     if (allBlack(picture)) return encodeBlack();
     auto first = byteRunChunk(picture);
-    keepSmaller(first, fliCopyChunk(picture));  // noise does not run-length well
+    if (copiesRows(picture.size))
+        keepSmaller(first, fliCopyChunk(picture));  // noise does not run-length well
     return first;
 }
 

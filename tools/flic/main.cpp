@@ -12,6 +12,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/command_line.h"
@@ -331,7 +332,7 @@ MakeOptions parseMake(const std::vector<std::string>& args) {
         } else if (name == "--fps") {
             options.fps = fpsNumber(value());
         } else if (name == "--palette") {
-            const std::string kind = joined ? arg.substr(equals + 1) : "";
+            const std::string kind = joined || i + 1 < args.size() ? value() : "";
             if (kind != "frame" && kind != "global")
                 throw Usage{"--palette is --palette=frame or --palette=global"};
             options.globalPalette = kind == "global";
@@ -448,9 +449,8 @@ public:
     explicit FrameMaker(const MakeOptions& options) : options_(options) {}
 
     std::vector<flic::Frame> make(const std::vector<std::string>& paths) {
-        if (options_.globalPalette && !sharedColoursFit(paths)) {
-            Quantiser shared(options_.quantise);
-            for (const std::string& path : paths) shared.add(readPicture(path));
+        Quantiser shared(options_.quantise);
+        if (options_.globalPalette && !fitTogether(paths, shared)) {
             if (!shared.choose()) throw Failure{"cannot choose a palette for the pictures"};
             std::vector<flic::Frame> frames;
             for (const std::string& path : paths)
@@ -493,24 +493,21 @@ private:
         return std::move(*frame);
     }
 
-    // Whether all the pictures together hold at most 256 colours (one palette holds them
-    // exactly); their sizes and transparency are checked on the way.
-    bool sharedColoursFit(const std::vector<std::string>& paths) {
-        std::vector<std::uint32_t> seen;
-        bool fit = true;
+    // Reads every picture once: checks their sizes, gives their colours to the shared palette,
+    // and says whether they hold at most 256 colours between them (one palette then holds them
+    // exactly, and nothing is quantised).
+    bool fitTogether(const std::vector<std::string>& paths, Quantiser& shared) {
+        std::unordered_set<std::uint32_t> seen;
         for (const std::string& path : paths) {
             const platform::ColourPicture png = readPicture(path);
             sizes_.check(path, png);
-            for (std::size_t i = 0; fit && i < png.rgba.size(); i += 4) {
-                const std::uint32_t rgb = static_cast<std::uint32_t>(png.rgba[i]) << 16 |
-                                          png.rgba[i + 1] << 8 | png.rgba[i + 2];
-                if (std::find(seen.begin(), seen.end(), rgb) != seen.end()) continue;
-                seen.push_back(rgb);
-                fit = seen.size() <= 256;
-            }
+            shared.add(png);
+            for (std::size_t i = 0; seen.size() <= 256 && i < png.rgba.size(); i += 4)
+                seen.insert(static_cast<std::uint32_t>(png.rgba[i]) << 16 | png.rgba[i + 1] << 8 |
+                            png.rgba[i + 2]);
         }
         sizes_ = SizeCheck{};
-        return fit;
+        return seen.size() <= 256;
     }
 
     const MakeOptions& options_;

@@ -33,17 +33,7 @@ void putLevels(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
     for (; i + 16 <= n; i += 16) {
         Levels block;
         std::memcpy(&block, from + i, 16);
-        if (Shift) {
-            // Shifted as 16-bit words (a byte-wise shift is no single instruction), the bits
-            // from the neighbouring byte masked off.
-            using Words = std::uint16_t __attribute__((vector_size(16)));
-            Words words;
-            std::memcpy(&words, &block, 16);
-            words = (words >> Shift) & static_cast<std::uint16_t>(0x3F3F);
-            std::memcpy(&block, &words, 16);
-        } else {
-            block &= 63;
-        }
+        block = Shift ? block >> Shift : block & 63;
         std::memcpy(to + i, &block, 16);
     }
     for (; i < n; ++i) to[i] = static_cast<std::uint8_t>(Shift ? from[i] >> Shift : from[i] & 63);

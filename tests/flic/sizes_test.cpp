@@ -74,6 +74,32 @@ TEST_P(DeltaFlcWords, DrawWhatTheyStandFor) {
 INSTANTIATE_TEST_SUITE_P(Table, DeltaFlcWords, ::testing::ValuesIn(wordCases()),
                          [](const auto& info) { return info.param.name; });
 
+// Damaged chunks at other sizes, small ones above all (where a whole block would not fit the
+// picture), stay inside the picture and the data.
+TEST(OtherSizes, DamagedChunksStayInsideThePicture) {
+    std::mt19937 random(3);
+    const std::uint16_t types[] = {flic::byteRun, flic::deltaFli, flic::deltaFlc,
+                                   flic::fliCopy, flic::black,    flic::color256};
+    for (const flic::Size size : {flic::Size{1, 1}, flic::Size{3, 2}, flic::Size{7, 5},
+                                  flic::Size{321, 3}, flic::Size{640, 4}, flic::Size{17, 300}}) {
+        constexpr std::size_t guard = 1024;
+        for (int round = 0; round < 300; ++round) {
+            Bytes data(random() % (round % 10 == 0 ? 3000 : 200));
+            for (auto& byte : data) byte = static_cast<std::uint8_t>(random());
+            // Small counts and skips now and then, so that packets land inside the picture.
+            for (std::size_t i = 0; i < data.size(); i += 1 + random() % 3) data[i] %= 8;
+            Bytes memory(guard + size.pixels() + guard, 0xA5);
+            const std::span<std::uint8_t> picture(memory.data() + guard, size.pixels());
+            flic::PaletteSink colours;
+            flic::decodeFrame(chunk(types[round % 6], data), 1, picture, size, &colours);
+            ASSERT_TRUE(std::all_of(memory.begin(), memory.begin() + guard,
+                                    [](std::uint8_t b) { return b == 0xA5; }));
+            ASSERT_TRUE(std::all_of(memory.end() - guard, memory.end(),
+                                    [](std::uint8_t b) { return b == 0xA5; }));
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // `flic frames` at the file's size
 

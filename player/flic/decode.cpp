@@ -30,6 +30,15 @@ template <int Shift>
 void putLevels(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
     using Levels = std::uint8_t __attribute__((vector_size(16)));
     std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        Levels low, high;
+        std::memcpy(&low, from + i, 16);
+        std::memcpy(&high, from + i + 16, 16);
+        low = Shift ? low >> Shift : low & 63;
+        high = Shift ? high >> Shift : high & 63;
+        std::memcpy(to + i, &low, 16);
+        std::memcpy(to + i + 16, &high, 16);
+    }
     for (; i + 16 <= n; i += 16) {
         Levels block;
         std::memcpy(&block, from + i, 16);

@@ -4,7 +4,11 @@
 //                               w-*.fl? from the writer below, e-*.fl? from the player's encoder
 //   flic_samples decode FILE N  decodes N passes of FILE in memory; prints µs per frame
 //   flic_samples copy           prints µs per 64000-byte copy (the floor of any frame)
+//   flic_samples kinds N FILE...  per file: the decoder beside the floor of its frames
+//                               (flic_floor.cpp), N rounds
 //   flic_samples hash FILE      prints a number standing for every frame of one pass
+//   flic_samples hashes FILE    prints one such number per frame of one pass, a line each
+//   flic_samples mutate FILE SEED OUT   writes FILE with a few bytes after its header changed
 //
 // The writer here emits the chunks straight from the published FLI/FLC layout and shares no
 // code with player/flic's encoder, so the timings rest on files from two independent writers.
@@ -18,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/flic_floor.h"
 #include "player/flic/flic.h"
 
 namespace {
@@ -291,6 +296,38 @@ int hash(const std::string& path) {
     return 0;
 }
 
+// The same numbers frame by frame, so that two builds can be compared picture for picture
+// and a difference found at the frame where it starts.
+int hashes(const std::string& path) {
+    Decoding file(path);
+    int frame = 0;
+    const bool ok = file.pass([&](const flic::PassFrame&) {
+        std::uint64_t h = 14695981039346656037ULL;
+        auto fold = [&](const std::uint8_t* p, std::size_t n) {
+            for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ULL;
+        };
+        fold(file.pixels.data(), file.pixels.size());
+        fold(file.colours.levels.data(), file.colours.levels.size());
+        std::printf("%d %016llx\n", ++frame, static_cast<unsigned long long>(h));
+    });
+    return ok ? 0 : 1;
+}
+
+// Damaged copies for comparing builds on bad data: the header stays, and from one to eight
+// bytes of the rest take new values (a chunk's size, a count, a skip, pixels).
+int mutate(const std::string& path, unsigned seed, const std::string& out) {
+    Decoding file(path);
+    Bytes bytes = file.bytes;
+    if (bytes.size() <= flic::headerSize) return writeFile(out, bytes) ? 0 : 1;
+    std::mt19937 random(seed);
+    const int changes = static_cast<int>(random() % 8 + 1);
+    for (int i = 0; i < changes; ++i) {
+        const std::size_t at = flic::headerSize + random() % (bytes.size() - flic::headerSize);
+        bytes[at] = static_cast<std::uint8_t>(random());
+    }
+    return writeFile(out, bytes) ? 0 : 1;
+}
+
 int copy() {
     Bytes from(flic::pictureSize, 1), to(flic::pictureSize);
     constexpr int rounds = 20000;
@@ -311,7 +348,15 @@ int main(int argc, char** argv) {
     if (command == "write" && argc == 3) return writeAll(argv[2]);
     if (command == "decode" && argc == 4) return decode(argv[2], std::atoi(argv[3]));
     if (command == "copy" && argc == 2) return copy();
+    if (command == "kinds" && argc >= 4)
+        return flicbench::kinds(std::vector<std::string>(argv + 3, argv + argc),
+                                std::atoi(argv[2]));
     if (command == "hash" && argc == 3) return hash(argv[2]);
-    std::fprintf(stderr, "usage: flic_samples write DIR | decode FILE PASSES | copy | hash FILE\n");
+    if (command == "hashes" && argc == 3) return hashes(argv[2]);
+    if (command == "mutate" && argc == 5)
+        return mutate(argv[2], static_cast<unsigned>(std::atoi(argv[3])), argv[4]);
+    std::fprintf(stderr,
+                 "usage: flic_samples write DIR | decode FILE PASSES | copy | hash FILE | "
+                 "hashes FILE | mutate FILE SEED OUT | kinds ROUNDS FILE...\n");
     return 2;
 }

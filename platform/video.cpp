@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/cost.h"
 #include "platform/font8x8.h"
@@ -41,6 +42,23 @@ std::uint8_t Dac::readData() {
     return level;
 }
 
+namespace {
+
+// Six-bit levels into a table, 16 at a time (a whole table is 768 of them).
+void putLevels(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+    using Levels = std::uint8_t __attribute__((vector_size(16)));
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        Levels block;
+        std::memcpy(&block, from + i, 16);
+        block &= 63;
+        std::memcpy(to + i, &block, 16);
+    }
+    for (; i < n; ++i) to[i] = from[i] & 63;
+}
+
+}  // namespace
+
 void Dac::writeLevels(std::span<const std::uint8_t> levels) {
     while (!levels.empty()) {
         const auto quiet = static_cast<std::size_t>(
@@ -50,13 +68,16 @@ void Dac::writeLevels(std::span<const std::uint8_t> levels) {
             levels = levels.subspan(1);
             continue;
         }
-        for (std::size_t i = 0; i < quiet; ++i) {
-            levels_[writeIndex_ * 3 + writeComponent_] = levels[i] & 63;
-            if (++writeComponent_ == 3) {
-                writeComponent_ = 0;
-                ++writeIndex_;
-            }
+        // The levels in stretches up to the end of the table, where the index wraps to 0.
+        std::size_t at = writeIndex_ * 3u + static_cast<std::size_t>(writeComponent_);
+        for (std::size_t done = 0; done < quiet;) {
+            const std::size_t n = std::min(quiet - done, levels_.size() - at);
+            putLevels(levels_.data() + at, levels.data() + done, n);
+            done += n;
+            at = (at + n) % levels_.size();
         }
+        writeIndex_ = static_cast<std::uint8_t>(at / 3);
+        writeComponent_ = static_cast<int>(at % 3);
         pc_.clock().charge(static_cast<std::int64_t>(quiet) * cost::dacPortNs);
         levels = levels.subspan(quiet);
     }

@@ -1,5 +1,6 @@
 #include "player/playback.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -11,8 +12,23 @@ namespace {
 
 constexpr int noKey = -1;
 
-flic::Picture screen(platform::Pc& pc) {
-    return flic::Picture(pc.video().vram(), flic::pictureSize);
+std::uint8_t* screen(platform::Pc& pc) {
+    return pc.video().vram();
+}
+
+bool screenSized(const Animation& animation) {
+    return animation.size == flic::Size{};
+}
+
+// Puts the top-left 320x200 corner of a picture of the animation's size on the screen; a
+// smaller picture covers only its own part.
+void showCorner(const Animation& animation, const std::vector<std::uint8_t>& picture,
+                std::uint8_t* screen) {
+    const std::size_t width = std::min<std::size_t>(animation.size.width, 320);
+    const int height = std::min<int>(animation.size.height, 200);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(screen + y * 320, picture.data() + std::size_t{animation.size.width} * y,
+                    width);
 }
 
 // Reads one record; a record too large for the frame buffer cannot be played.
@@ -27,11 +43,25 @@ std::span<const std::uint8_t> dataOf(const Animation& animation, const flic::Rec
     return animation.frameBuffer.first(record.dataLength);
 }
 
-void decode(const Animation& animation, const flic::Record& record, flic::Picture target,
-            flic::ColourSink* colours) {
-    if (flic::decodeFrame(dataOf(animation, record), record.chunks, target, colours) !=
-        flic::DecodeResult::Ok)
+// Decodes a record into `picture` at the animation's size.
+void decodeAtSize(const Animation& animation, const flic::Record& record,
+                  std::span<std::uint8_t> picture, flic::ColourSink* colours) {
+    if (flic::decodeFrame(dataOf(animation, record), record.chunks, picture, animation.size,
+                          colours) != flic::DecodeResult::Ok)
         throw PlayerError(message::unknownChunk);
+}
+
+// Decodes a record onto the 320x200 `target`: straight into it, or for another size into the
+// animation's picture, whose corner it then shows.
+void decode(Animation& animation, const flic::Record& record, std::uint8_t* target,
+            flic::ColourSink* colours) {
+    if (screenSized(animation)) {
+        decodeAtSize(animation, record, std::span<std::uint8_t>(target, flic::pictureSize),
+                     colours);
+        return;
+    }
+    decodeAtSize(animation, record, animation.picture, colours);
+    showCorner(animation, animation.picture, target);
 }
 
 bool holdsData(const flic::Record& record) {
@@ -183,9 +213,12 @@ bool Playback::delayOrOverlayKey(int key) {
 
 void Playback::actOnKey(int& key) {
     if (delayOrOverlayKey(key)) return;
-    if (key == key::space) pause(key);
-    else if (key == 'P') pauseFlag_ = true;
-    else delayStep_ = 1;
+    if (key == key::space)
+        pause(key);
+    else if (key == 'P')
+        pauseFlag_ = true;
+    else
+        delayStep_ = 1;
 }
 
 void Playback::pause(int& key) {
@@ -194,8 +227,10 @@ void Playback::pause(int& key) {
         key = keys_.read();
         while (keys_.waiting()) key = keys_.read();
         if (!delayOrOverlayKey(key)) {
-            if (key == 'B') stepBack();
-            else if (key == 'P') pauseFlag_ = false;
+            if (key == 'B')
+                stepBack();
+            else if (key == 'P')
+                pauseFlag_ = false;
         }
         if (overlay_.barShown()) drawBar();
     } while (key != key::esc && key != key::space && key != 'P');
@@ -206,7 +241,7 @@ void Playback::pause(int& key) {
 // whatever was shown before: the count of colour frames alone cannot tell (going back from
 // frame 1 round to the last frame passes colour changes the count has not seen yet).
 void Playback::stepBack() {
-    std::vector<std::uint8_t> picture(flic::pictureSize);
+    std::vector<std::uint8_t> picture(animation_.size.pixels());
     const std::uint16_t remembered = colourFrames_;
     colourFrames_ = 0;
     animation_.source.setPosition(animation_.frame1);
@@ -218,7 +253,7 @@ void Playback::stepBack() {
     while (decoded < frameNumber_ && readRecord(animation_, record) == flic::RecordStatus::Read) {
         ++decoded;
         if (!holdsData(record)) continue;
-        decode(animation_, record, flic::Picture(picture.data(), flic::pictureSize), &dac_);
+        decodeAtSize(animation_, record, picture, &dac_);
         if (flic::hasColourChunk(dataOf(animation_, record), record.chunks)) ++colourFrames_;
     }
     // A file that ends early: the last frame it has.
@@ -227,7 +262,13 @@ void Playback::stepBack() {
     if (ringless_ && wrapped && settings_->playCount != playForever && passes_ > 0) --passes_;
 
     if (colourFrames_ != remembered) overlay_.recolour();
-    std::memcpy(pc_.video().vram(), picture.data(), flic::pictureSize);
+    if (screenSized(animation_)) {
+        std::memcpy(pc_.video().vram(), picture.data(), flic::pictureSize);
+    } else {
+        // The picture stepped back to is the one played from now on.
+        animation_.picture = picture;
+        showCorner(animation_, picture, pc_.video().vram());
+    }
 }
 
 }  // namespace player

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "player/flic/flic.h"
 #include "player/keys.h"
@@ -41,7 +42,14 @@ struct Animation {
     std::uint16_t frames = 0;             // from the header, the ring frame not counted
     std::uint32_t frame1 = 0;             // file offsets of frame 1 and of the record after it
     std::uint32_t frame2 = 0;
+    // The size of the frames. A size other than 320x200 (played with the size check off) is
+    // decoded into `picture` at that size, and the screen shows its top-left 320x200 corner.
+    flic::Size size{};
+    std::vector<std::uint8_t> picture;
 };
+
+// The most pixels a frame of another size may have: its picture is held whole.
+inline constexpr std::size_t largestPicture = std::size_t{1} << 26;
 
 // Reads the records from just after the header until the first frame, and decodes it onto
 // the screen with its colours. Raises PlayerError for a file without a frame, a record too

@@ -178,6 +178,9 @@ int Session::run(const std::vector<std::string>& arguments, platform::VideoKind 
     }
     if (settings.checkSize && (info.width != 320 || info.height != 200 || info.depth != 8))
         throw PlayerError(message::wrongSize);
+    // Without the check a frame of any size is played, as long as its picture can be held.
+    if (std::size_t{info.width} * info.height > largestPicture)
+        throw PlayerError(message::wrongSize);
     if (settings.checkCpu && !processorIsAtLeast80286()) throw PlayerError(message::needs286);
     const std::unique_ptr<flic::ByteSource> source = makeSource(file, info, useXms);
 
@@ -191,7 +194,9 @@ int Session::run(const std::vector<std::string>& arguments, platform::VideoKind 
     play.frameDelay = settings.frameDelay == delayNotGiven ? info.delay : settings.frameDelay;
     play.playCount = settings.playCount;
     play.pauseEveryFrame = settings.pauseEveryFrame;
-    Animation animation{*source, frameBuffer_, info.frames};
+    Animation animation{*source, frameBuffer_, info.frames, 0, 0, {}, {}};
+    animation.size = flic::Size{info.width, info.height};
+    if (animation.size != flic::Size{}) animation.picture.assign(animation.size.pixels(), 0);
     showFirstFrame(pc_, animation);
     const std::uint16_t startDelay = play.frameDelay;
     Overlay overlay(pc_, settings.barPlace, settings.barShown);

@@ -7,13 +7,13 @@ set -euo pipefail
 
 play=(
   build-essential cmake pkg-config
-  libsdl2-dev libx11-dev libfluidsynth-dev libpng-dev
+  libsdl2-dev libx11-dev libfluidsynth-dev libpng-dev libimagequant-dev
   fluid-soundfont-gm timgm6mb-soundfont
 )
 test=(
   clang clang-format
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth libx11-dev
+  xvfb xauth
   desktop-file-utils appstream groff-base
 )
 package=(dpkg-dev fakeroot file lintian)

@@ -24,8 +24,71 @@ void ColourSink::writeLevels(std::span<const std::uint8_t> levels) {
 
 namespace {
 
-constexpr std::size_t lineBytes = 320;
-constexpr int lines = 200;
+// Levels for a table, 16 at a time (a whole table is 768 of them): 6-bit ones as they are,
+// COLOR_256's 8-bit ones narrowed.
+template <int Shift>
+void putLevels(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+    using Levels = std::uint8_t __attribute__((vector_size(16)));
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        Levels low, high;
+        std::memcpy(&low, from + i, 16);
+        std::memcpy(&high, from + i + 16, 16);
+        low = Shift ? low >> Shift : low & 63;
+        high = Shift ? high >> Shift : high & 63;
+        std::memcpy(to + i, &low, 16);
+        std::memcpy(to + i + 16, &high, 16);
+    }
+    for (; i + 16 <= n; i += 16) {
+        Levels block;
+        std::memcpy(&block, from + i, 16);
+        block = Shift ? block >> Shift : block & 63;
+        std::memcpy(to + i, &block, 16);
+    }
+    for (; i < n; ++i) to[i] = static_cast<std::uint8_t>(Shift ? from[i] >> Shift : from[i] & 63);
+}
+
+}  // namespace
+
+namespace {
+
+// Levels into a colour table from `index` and `component` on, in stretches up to its end,
+// where the index wraps to 0.
+template <int Shift>
+void putInTable(std::array<std::uint8_t, 768>& table, std::uint8_t& index, int& component,
+                std::span<const std::uint8_t> given) {
+    std::size_t at = index * 3u + static_cast<std::size_t>(component);
+    for (std::size_t done = 0; done < given.size();) {
+        const std::size_t n = std::min(given.size() - done, table.size() - at);
+        putLevels<Shift>(table.data() + at, given.data() + done, n);
+        done += n;
+        at = (at + n) % table.size();
+    }
+    index = static_cast<std::uint8_t>(at / 3);
+    component = static_cast<int>(at % 3);
+}
+
+}  // namespace
+
+void PaletteSink::writeLevels(std::span<const std::uint8_t> given) {
+    putInTable<0>(levels, index_, component_, given);
+}
+
+void PaletteSink::writeWideLevels(std::span<const std::uint8_t> given) {
+    putInTable<2>(levels, index_, component_, given);
+}
+
+void ColourSink::writeWideLevels(std::span<const std::uint8_t> levels) {
+    std::array<std::uint8_t, 768> narrow;
+    for (std::size_t done = 0; done < levels.size(); done += narrow.size()) {
+        const std::size_t n = std::min(narrow.size(), levels.size() - done);
+        putLevels<2>(narrow.data(), levels.data() + done, n);
+        writeLevels(std::span<const std::uint8_t>(narrow.data(), n));
+    }
+}
+
+namespace {
+
 constexpr std::size_t chunkHeaderSize = 6;
 
 // A read cursor over the rest of the frame's data.
@@ -45,24 +108,27 @@ struct Input {
 // Bounded writes into the picture; false when the write was cut short at its end.
 struct Output {
     std::uint8_t* pixels;
+    std::size_t size;   // width x height
+    std::size_t width;  // the row pitch
+    unsigned height;
     bool fill(std::size_t at, std::size_t n, std::uint8_t value) const {
         if (n == 0) return true;
-        if (at >= pictureSize) return false;
-        const std::size_t room = std::min(n, pictureSize - at);
+        if (at >= size) return false;
+        const std::size_t room = std::min(n, size - at);
         std::memset(pixels + at, value, room);
         return room == n;
     }
     bool copy(std::size_t at, const std::uint8_t* from, std::size_t n) const {
         if (n == 0) return true;
-        if (at >= pictureSize) return false;
-        const std::size_t room = std::min(n, pictureSize - at);
+        if (at >= size) return false;
+        const std::size_t room = std::min(n, size - at);
         std::memcpy(pixels + at, from, room);
         return room == n;
     }
     bool fillPairs(std::size_t at, std::size_t pairs, std::uint8_t left, std::uint8_t right) const {
         if (pairs == 0) return true;
-        if (at >= pictureSize) return false;
-        const std::size_t n = std::min(pairs * 2, pictureSize - at);
+        if (at >= size) return false;
+        const std::size_t n = std::min(pairs * 2, size - at);
         for (std::size_t i = 0; i < n; ++i) pixels[at + i] = (i & 1) ? right : left;
         return n == pairs * 2;
     }
@@ -92,11 +158,13 @@ constexpr std::size_t blockSlack = 256 + 32;
 // picture as the chunk found it: for a large chunk a copy, since reading back the bytes the
 // packet before has just written stalls the processor on every packet. The copy holds only
 // from `high` on (the end of the furthest run put so far): a run is put block-wise only there.
+// A picture smaller than the slack is put the exact way only.
 struct Blocks {
     std::uint8_t* pixels;
     const std::uint8_t* before;
-    std::size_t high = 0;
-    std::size_t limit = pictureSize - blockSlack;  // the last start of a block-wise run
+    std::size_t high;
+    std::size_t limit;  // the last start of a block-wise run
+    bool usable;
 };
 
 // Puts n bytes (n <= 254) at `to`: the literal bytes at `from`, or the repeating pattern; the
@@ -133,7 +201,7 @@ inline Block repeatedPair(std::uint8_t left, std::uint8_t right) {
 template <bool Skip, bool Pairs, bool RepeatWhenPositive>
 unsigned blockPackets(Input& in, Blocks& blocks, std::size_t& atRef, unsigned packets) {
     constexpr std::size_t header = Skip ? 2 : 1;
-    if (in.left() < blockSlack + header) return 0;
+    if (!blocks.usable || in.left() < blockSlack + header) return 0;
     const std::uint8_t* at = in.at;
     const std::uint8_t* const last = in.end - blockSlack - header;
     std::size_t to = atRef;
@@ -168,14 +236,17 @@ unsigned blockPackets(Input& in, Blocks& blocks, std::size_t& atRef, unsigned pa
 // A chunk reads back from a copy of the part of the picture it covers (bytes `from` to `to`),
 // unless it is too small for the copy to pay.
 Blocks blocksFor(const Input& in, const Output& out, std::size_t from = 0,
-                 std::size_t to = pictureSize) {
+                 std::size_t to = SIZE_MAX) {
     constexpr std::size_t fewPackets = 512;
-    to = std::min(to, pictureSize);
+    const bool usable = out.size >= blockSlack;
+    const std::size_t limit = usable ? out.size - blockSlack : 0;
+    to = std::min(to, out.size);
     if (in.left() < fewPackets || from >= to || to - from < blockSlack)
-        return {out.pixels, out.pixels};
-    thread_local std::vector<std::uint8_t> copy(pictureSize);
+        return {out.pixels, out.pixels, 0, limit, usable};
+    thread_local std::vector<std::uint8_t> copy;
+    if (copy.size() < out.size) copy.resize(out.size);
     std::memcpy(copy.data() + from, out.pixels + from, to - from);
-    return {out.pixels, copy.data(), 0, to - blockSlack};
+    return {out.pixels, copy.data(), 0, to - blockSlack, usable};
 }
 
 // Copies up to n bytes of the input: a copy cut short by the data or by the picture fails.
@@ -198,24 +269,49 @@ bool decodeColours(Input in, ColourSink& sink, int shift) {
         if (count == 0) count = 256;
         sink.setIndex(index);
         // The levels the data holds, handed over together; a packet cut short by the end of
-        // the data delivers what is there.
-        std::array<std::uint8_t, 768> levels;
+        // the data delivers what is there. 6-bit levels go as they stand.
         const std::size_t n = std::min<std::size_t>(count * 3, in.left());
-        for (std::size_t i = 0; i < n; ++i)
-            levels[i] = static_cast<std::uint8_t>(in.at[i] >> shift);
+        const std::span<const std::uint8_t> levels(in.at, n);
+        if (shift == 0)
+            sink.writeLevels(levels);
+        else
+            sink.writeWideLevels(levels);
         in.at += n;
-        sink.writeLevels(std::span<const std::uint8_t>(levels.data(), n));
         if (n < count * 3) return false;
         index = static_cast<std::uint8_t>(index + count);
     }
     return true;
 }
 
-// BYTE_RUN: 200 lines, each by its packet count; n >= 0 repeats a byte, n < 0 copies -n bytes.
+// BYTE_RUN at other widths: a line ends where its runs have covered its width, whatever the
+// packet count says (the byte cannot count the packets of a line wider than 255 x 128, and the
+// published format has decoders go by the width). A run may go on into the next line.
+bool decodeWideByteRun(Input in, const Output& out) {
+    for (std::size_t lineStart = 0; lineStart < out.size; lineStart += out.width) {
+        if (!in.has(1)) return false;
+        ++in.at;  // the packet count
+        for (std::size_t x = 0; x < out.width;) {
+            if (!in.has(1)) return false;
+            const int n = static_cast<std::int8_t>(in.u8());
+            const std::size_t count = static_cast<std::size_t>(n < 0 ? -n : n);
+            if (n >= 0) {
+                if (!in.has(1) || !out.fill(lineStart + x, count, in.u8())) return false;
+            } else if (!copyFrom(in, out, lineStart + x, count)) {
+                return false;
+            }
+            x += count;
+        }
+    }
+    return true;
+}
+
+// BYTE_RUN: the lines, each by its packet count; n >= 0 repeats a byte, n < 0 copies -n bytes.
+// That is how 320-pixel lines have always been read; other widths go by the width.
 bool decodeByteRun(Input in, const Output& out) {
+    if (out.width != 320) return decodeWideByteRun(in, out);
     Blocks blocks = blocksFor(in, out);
-    for (int line = 0; line < lines; ++line) {
-        std::size_t at = line * lineBytes;
+    for (unsigned line = 0; line < out.height; ++line) {
+        std::size_t at = line * out.width;
         if (!in.has(1)) return false;
         const unsigned packets = in.u8();
         for (unsigned p = blockPackets<false, false, true>(in, blocks, at, packets); p < packets;
@@ -239,10 +335,10 @@ bool decodeByteRun(Input in, const Output& out) {
 // copies n bytes, n < 0 repeats a byte -n times.
 bool decodeDeltaFli(Input in, const Output& out) {
     if (!in.has(4)) return false;
-    std::size_t lineStart = in.u16() * lineBytes;
+    std::size_t lineStart = in.u16() * out.width;
     const unsigned count = in.u16();
-    Blocks blocks = blocksFor(in, out, lineStart, lineStart + count * lineBytes + blockSlack);
-    for (unsigned line = 0; line < count; ++line, lineStart += lineBytes) {
+    Blocks blocks = blocksFor(in, out, lineStart, lineStart + count * out.width + blockSlack);
+    for (unsigned line = 0; line < count; ++line, lineStart += out.width) {
         if (!in.has(1)) return false;
         const unsigned packets = in.u8();
         std::size_t at = lineStart;
@@ -264,24 +360,31 @@ bool decodeDeltaFli(Input in, const Output& out) {
     return true;
 }
 
-// DELTA_FLC: a line count, then per line words: every negative word skips -v lines, the first
-// other word is the packet count. Packets: a column skip and n: n >= 0 copies n words, n < 0
-// repeats one word -n times.
+// DELTA_FLC: a line count, then per line words by their top two bits: 11 skips -v lines, 10
+// puts its low byte at the last pixel of the line (the pixel a line of odd width leaves over
+// from its pairs), and the first other word is the packet count. Packets: a column skip and n:
+// n >= 0 copies n words, n < 0 repeats one word -n times.
 bool decodeDeltaFlc(Input in, const Output& out) {
     if (!in.has(2)) return false;
     Blocks blocks = blocksFor(in, out);
     const unsigned count = in.u16();
     std::size_t lineStart = 0;
-    for (unsigned line = 0; line < count; ++line, lineStart += lineBytes) {
+    for (unsigned line = 0; line < count; ++line, lineStart += out.width) {
         int packets = 0;
         for (;;) {
             if (!in.has(2)) return false;
-            const auto word = static_cast<std::int16_t>(in.u16());
-            if (word >= 0) {
+            const std::uint16_t word = in.u16();
+            if (word < 0x8000) {
                 packets = word;
                 break;
             }
-            lineStart += static_cast<std::size_t>(-word) * lineBytes;
+            if (word >= 0xC000) {
+                lineStart += static_cast<std::size_t>(0x10000 - word) * out.width;
+            } else {
+                const std::size_t last = lineStart + out.width - 1;
+                if (!out.fill(last, 1, static_cast<std::uint8_t>(word))) return false;
+                blocks.high = std::max(blocks.high, last + 1);
+            }
         }
         std::size_t at = lineStart;
         for (int p = static_cast<int>(
@@ -307,19 +410,22 @@ bool decodeDeltaFlc(Input in, const Output& out) {
 }
 
 bool decodeFliCopy(Input in, const Output& out) {
-    return copyFrom(in, out, 0, pictureSize);
+    return copyFrom(in, out, 0, out.size);
 }
 
 // Steps through the chunks of a frame: `handle(type, input)` for each, until it returns false,
 // the chunk count is reached or the data ends. A chunk header whose size is below the header's
-// own length ends the frame (stepping by it would never move on).
+// own length ends the frame (stepping by it would never move on). In a record the frame buffer
+// holds, a chunk's size is read to 16 bits, as the player always has; only the larger records of
+// large pictures need all 32.
 template <typename Handle>
 void walkChunks(std::span<const std::uint8_t> data, std::uint16_t chunks, Handle handle) {
+    const std::uint32_t sizeMask = data.size() <= frameBufferSize ? 0xFFFF : 0xFFFFFFFF;
     std::size_t at = 0;
     for (unsigned i = 0; i < chunks; ++i) {
         if (data.size() - at < chunkHeaderSize) return;
         const std::uint8_t* chunk = data.data() + at;
-        const std::size_t step = bytes::get32(chunk) & 0xFFFF;
+        const std::size_t step = bytes::get32(chunk) & sizeMask;
         if (step < chunkHeaderSize) return;
         const std::uint16_t type = bytes::get16(chunk + 4);
         if (!handle(type, Input{chunk + chunkHeaderSize, data.data() + data.size()})) return;
@@ -332,8 +438,15 @@ void walkChunks(std::span<const std::uint8_t> data, std::uint16_t chunks, Handle
 
 DecodeResult decodeFrame(std::span<const std::uint8_t> data, std::uint16_t chunks, Picture target,
                          ColourSink* colours) {
+    return decodeFrame(data, chunks, target, Size{}, colours);
+}
+
+DecodeResult decodeFrame(std::span<const std::uint8_t> data, std::uint16_t chunks,
+                         std::span<std::uint8_t> target, Size size, ColourSink* colours) {
+    if (target.size() < size.pixels())
+        throw std::invalid_argument("flic::decodeFrame: the picture is smaller than its size");
     DecodeResult result = DecodeResult::Ok;
-    const Output out{target.data()};
+    const Output out{target.data(), size.pixels(), size.width, size.height};
     walkChunks(data, chunks, [&](std::uint16_t type, Input in) {
         switch (type) {
             case color256:
@@ -345,7 +458,7 @@ DecodeResult decodeFrame(std::span<const std::uint8_t> data, std::uint16_t chunk
             case deltaFli:
                 return decodeDeltaFli(in, out);
             case black:
-                return out.fill(0, pictureSize, 0);
+                return out.fill(0, out.size, 0);
             case byteRun:
                 return decodeByteRun(in, out);
             case fliCopy:

@@ -1,9 +1,11 @@
 // The encoder. Each line of a delta or run-length chunk is laid out by a shortest-path search
-// over its 320 positions, so runs are skipped, repeated or copied wherever that is smallest and
+// over its positions, so runs are skipped, repeated or copied wherever that is smallest and
 // packets are split at their length limits.
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "player/flic/bytes.h"
 #include "player/flic/flic.h"
@@ -11,11 +13,14 @@
 namespace flic {
 namespace {
 
-constexpr int width = 320;
-constexpr int height = 200;
 constexpr std::size_t chunkHeaderSize = 6;
-// The smallest BYTE_RUN possible: per line a packet count and three repeats of 127, 127, 66.
-constexpr std::size_t smallestByteRun = chunkHeaderSize + height * 7;
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The smallest BYTE_RUN possible: per line a packet count and repeats of 127 pixels.
+std::size_t smallestByteRun(Size size) {
+    return chunkHeaderSize + std::size_t{size.height} * (1 + 2 * ((size.width + 126) / 127));
+}
 
 // A chunk under construction: the header is filled in by finish().
 std::vector<std::uint8_t> startChunk(std::size_t reserve = 0) {
@@ -55,6 +60,7 @@ struct Packet {
 // ends at y is the front, whatever y is.
 class CopyWindow {
 public:
+    explicit CopyWindow(int width) : keys_(width + 2), at_(width + 2) {}
     void push(int q, Cost cost) {
         const Cost key{cost.bytes - q, cost.packets};
         while (tail_ > head_ && !(keys_[tail_ - 1] < key)) --tail_;
@@ -68,14 +74,15 @@ public:
     }
 
 private:
-    std::array<Cost, width + 2> keys_{};
-    std::array<int, width + 2> at_{};
+    std::vector<Cost> keys_;
+    std::vector<int> at_;
     int head_ = 0, tail_ = 0;
 };
 
 // The length of the run of equal pixels starting at each position of a row.
-std::array<int, width + 1> equalRuns(const std::uint8_t* row) {
-    std::array<int, width + 1> runs{};
+std::vector<int> equalRuns(const std::uint8_t* row, int width) {
+    std::vector<int> runs(width + 1);
+    if (width == 0) return runs;
     runs[width - 1] = 1;
     for (int x = width - 2; x >= 0; --x) runs[x] = row[x] == row[x + 1] ? runs[x + 1] + 1 : 1;
     return runs;
@@ -86,10 +93,10 @@ std::array<int, width + 1> equalRuns(const std::uint8_t* row) {
 
 // Packets of one line: n >= 0 repeats a byte n times (up to 127), n < 0 copies -n bytes (up
 // to 128). A longer repeat never costs more, so only the longest one is tried from a position.
-std::vector<Packet> byteRunPackets(const std::uint8_t* row) {
-    const auto runs = equalRuns(row);
-    std::array<Cost, width + 1> best{};
-    std::array<Packet, width + 1> via{};
+std::vector<Packet> byteRunPackets(const std::uint8_t* row, int width) {
+    const auto runs = equalRuns(row, width);
+    std::vector<Cost> best(width + 1);
+    std::vector<Packet> via(width + 1);
     best[0] = Cost{0, 0};
     const auto relax = [&](int to, Cost cost, Op op, int length) {
         if (cost < best[to]) {
@@ -97,7 +104,7 @@ std::vector<Packet> byteRunPackets(const std::uint8_t* row) {
             via[to] = Packet{0, op, length};
         }
     };
-    CopyWindow copies;
+    CopyWindow copies(width);
     for (int x = 0; x <= width; ++x) {
         if (x > 0) {
             copies.push(x - 1, best[x - 1]);
@@ -112,7 +119,9 @@ std::vector<Packet> byteRunPackets(const std::uint8_t* row) {
     std::vector<Packet> packets;
     for (int x = width; x > 0; x -= via[x].length) packets.push_back(via[x]);
     std::reverse(packets.begin(), packets.end());
-    if (packets.size() > 255) {  // the count is a byte; copies of 128 always fit
+    // The count is a byte: copies of 128 fit it on lines up to 255 x 128 pixels; on wider ones the
+    // decoder goes by the width.
+    if (packets.size() > 255) {
         packets.clear();
         for (int x = 0; x < width; x += 128)
             packets.push_back({0, Op::Copy, std::min(128, width - x)});
@@ -141,20 +150,20 @@ constexpr DeltaRules fliRules{1, 127, 128, 1, 0};
 constexpr DeltaRules flcRules{2, 127, 128, 2, 1};
 
 // The packets that turn row `old` into `row`; empty when they are equal.
-std::vector<Packet> deltaPackets(const std::uint8_t* old, const std::uint8_t* row,
+std::vector<Packet> deltaPackets(const std::uint8_t* old, const std::uint8_t* row, int width,
                                  const DeltaRules& rules) {
     int lastChanged = 0;
     for (int x = 0; x < width; ++x)
         if (old[x] != row[x]) lastChanged = x + 1;
     if (lastChanged == 0) return {};
-    std::array<int, width + 1> same{};  // unchanged pixels from x on
+    std::vector<int> same(width + 1);  // unchanged pixels from x on
     for (int x = width - 1; x >= 0; --x) same[x] = old[x] == row[x] ? same[x + 1] + 1 : 0;
-    const auto runs = equalRuns(row);
+    const auto runs = equalRuns(row, width);
     const int unit = rules.pixelsPerUnit;
 
-    std::array<Cost, width + 1> boundary{}, started{};
-    std::array<Packet, width + 1> boundaryVia{};  // the run that ended here (skip unused)
-    std::array<int, width + 1> boundaryFrom{}, startedFrom{};
+    std::vector<Cost> boundary(width + 1), started(width + 1);
+    std::vector<Packet> boundaryVia(width + 1);  // the run that ended here (skip unused)
+    std::vector<int> boundaryFrom(width + 1), startedFrom(width + 1);
     boundary[0] = Cost{0, 0};
     boundaryFrom[0] = -1;
 
@@ -165,7 +174,7 @@ std::vector<Packet> deltaPackets(const std::uint8_t* old, const std::uint8_t* ro
             boundaryVia[to] = Packet{0, op, length};
         }
     };
-    CopyWindow copies[2];  // starts of copies by the parity of their position (words)
+    CopyWindow copies[2] = {CopyWindow(width), CopyWindow(width)};  // by parity (words)
     for (int x = 0; x <= width; ++x) {
         CopyWindow& window = copies[x % unit];
         const int from = window.cheapest(x - rules.maxCopy * unit);
@@ -213,9 +222,11 @@ std::vector<Packet> deltaPackets(const std::uint8_t* old, const std::uint8_t* ro
     return packets;
 }
 
-// The DELTA_FLI fallback for a line that would need more than 255 packets: one copy from the
-// first changed pixel to the last.
-std::vector<Packet> copyThrough(const std::uint8_t* old, const std::uint8_t* row) {
+// The fallback for a line that would need more packets than its count holds: one copy from the
+// first changed pixel to the last (in whole words from an even position for DELTA_FLC, whose
+// lines then have an even width).
+std::vector<Packet> copyThrough(const std::uint8_t* old, const std::uint8_t* row, int width,
+                                int unit) {
     int first = width, last = 0;
     for (int x = 0; x < width; ++x) {
         if (old[x] != row[x]) {
@@ -223,11 +234,12 @@ std::vector<Packet> copyThrough(const std::uint8_t* old, const std::uint8_t* row
             last = x + 1;
         }
     }
+    first -= first % unit;
     std::vector<Packet> packets;
     int skip = first;
     for (; skip > 255; skip -= 255) packets.push_back({255, Op::Copy, 0});
-    for (int x = first; x < last; x += 127) {
-        packets.push_back({skip, Op::Copy, std::min(127, last - x)});
+    for (int x = first; x < last; x += 127 * unit) {
+        packets.push_back({skip, Op::Copy, std::min(127, (last - x + unit - 1) / unit)});
         skip = 0;
     }
     return packets;
@@ -251,8 +263,15 @@ void writeDeltaPackets(const std::uint8_t* row, const std::vector<Packet>& packe
     }
 }
 
-const std::uint8_t* line(ConstPicture picture, int y) {
-    return picture.data() + y * width;
+// A picture of the encoder's: the pixels and their size.
+struct Image {
+    const std::uint8_t* pixels;
+    Size size;
+    const std::uint8_t* line(int y) const { return pixels + std::size_t{size.width} * y; }
+};
+
+Image image320(ConstPicture picture) {
+    return {picture.data(), Size{}};
 }
 
 }  // namespace
@@ -330,11 +349,13 @@ std::vector<std::uint8_t> encodeColours(const std::array<std::uint8_t, 768>& pal
     return colourChunk(levels, &before, colourType(format));
 }
 
-std::vector<std::uint8_t> encodeByteRun(ConstPicture picture) {
-    auto chunk = startChunk(pictureSize / 2);
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* row = line(picture, y);
-        const auto packets = byteRunPackets(row);
+namespace {
+
+Bytes byteRunChunk(Image picture) {
+    auto chunk = startChunk(picture.size.pixels() / 2);
+    for (int y = 0; y < picture.size.height; ++y) {
+        const std::uint8_t* row = picture.line(y);
+        const auto packets = byteRunPackets(row, picture.size.width);
         chunk.push_back(static_cast<std::uint8_t>(packets.size()));
         int x = 0;
         for (const Packet& packet : packets) {
@@ -351,49 +372,61 @@ std::vector<std::uint8_t> encodeByteRun(ConstPicture picture) {
     return finish(std::move(chunk), byteRun);
 }
 
-std::vector<std::uint8_t> encodeFliCopy(ConstPicture picture) {
-    auto chunk = startChunk(pictureSize);
-    chunk.insert(chunk.end(), picture.begin(), picture.end());
+Bytes fliCopyChunk(Image picture) {
+    const std::size_t n = picture.size.pixels();
+    auto chunk = startChunk(n);
+    chunk.insert(chunk.end(), picture.pixels, picture.pixels + n);
     return finish(std::move(chunk), fliCopy);
 }
 
-std::vector<std::uint8_t> encodeBlack() {
-    return finish(startChunk(), black);
-}
-
-std::vector<std::uint8_t> encodeDeltaFli(ConstPicture previous, ConstPicture picture) {
+// DELTA_FLI: nothing when a line needs more packets than its count byte holds even as one long
+// copy (lines far wider than 320 pixels); empty when the pictures are equal.
+std::optional<Bytes> deltaFliChunk(Image previous, Image picture) {
+    const int width = picture.size.width, height = picture.size.height;
     std::vector<std::vector<Packet>> lines(height);
     int first = -1, last = -1;
     for (int y = 0; y < height; ++y) {
-        lines[y] = deltaPackets(line(previous, y), line(picture, y), fliRules);
-        if (lines[y].size() > 255) lines[y] = copyThrough(line(previous, y), line(picture, y));
+        lines[y] = deltaPackets(previous.line(y), picture.line(y), width, fliRules);
+        if (lines[y].size() > 255)
+            lines[y] = copyThrough(previous.line(y), picture.line(y), width, 1);
+        if (lines[y].size() > 255) return std::nullopt;
         if (!lines[y].empty()) {
             if (first < 0) first = y;
             last = y;
         }
     }
-    if (first < 0) return {};
+    if (first < 0) return Bytes{};
     auto chunk = startChunk(4 + height);
     bytes::append16(chunk, first);
     bytes::append16(chunk, last - first + 1);
     for (int y = first; y <= last; ++y) {
         chunk.push_back(static_cast<std::uint8_t>(lines[y].size()));
-        writeDeltaPackets(line(picture, y), lines[y], 1, chunk);
+        writeDeltaPackets(picture.line(y), lines[y], 1, chunk);
     }
     return finish(std::move(chunk), deltaFli);
 }
 
-std::vector<std::uint8_t> encodeDeltaFlc(ConstPicture previous, ConstPicture picture) {
+// The most packets a DELTA_FLC line count may give: the top two bits of the word say what it is.
+constexpr std::size_t maxFlcPackets = 0x3FFF;
+
+// DELTA_FLC, for pictures of even width (pairs of pixels cover their lines); empty when the
+// pictures are equal.
+Bytes deltaFlcChunk(Image previous, Image picture) {
+    const int width = picture.size.width;
     auto chunk = startChunk(2);
     bytes::append16(chunk, 0);
     int count = 0;
     int next = 0;  // the line the decoder stands on
-    for (int y = 0; y < height; ++y) {
-        const auto packets = deltaPackets(line(previous, y), line(picture, y), flcRules);
+    for (int y = 0; y < picture.size.height; ++y) {
+        auto packets = deltaPackets(previous.line(y), picture.line(y), width, flcRules);
         if (packets.empty()) continue;
-        if (y > next) bytes::append16(chunk, static_cast<std::uint16_t>(-(y - next)));
+        if (packets.size() > maxFlcPackets)
+            packets = copyThrough(previous.line(y), picture.line(y), width, 2);
+        // A skip of more than 16383 lines takes more than one word.
+        for (int skip = y - next; skip > 0; skip -= std::min(skip, 0x3FFF))
+            bytes::append16(chunk, static_cast<std::uint16_t>(-std::min(skip, 0x3FFF)));
         bytes::append16(chunk, static_cast<std::uint32_t>(packets.size()));
-        writeDeltaPackets(line(picture, y), packets, 2, chunk);
+        writeDeltaPackets(picture.line(y), packets, 2, chunk);
         ++count;
         next = y + 1;
     }
@@ -402,42 +435,82 @@ std::vector<std::uint8_t> encodeDeltaFlc(ConstPicture previous, ConstPicture pic
     return finish(std::move(chunk), deltaFlc);
 }
 
+}  // namespace
+
+std::vector<std::uint8_t> encodeByteRun(ConstPicture picture) {
+    return byteRunChunk(image320(picture));
+}
+
+std::vector<std::uint8_t> encodeFliCopy(ConstPicture picture) {
+    return fliCopyChunk(image320(picture));
+}
+
+std::vector<std::uint8_t> encodeBlack() {
+    return finish(startChunk(), black);
+}
+
+std::vector<std::uint8_t> encodeDeltaFli(ConstPicture previous, ConstPicture picture) {
+    return *deltaFliChunk(image320(previous), image320(picture));
+}
+
+std::vector<std::uint8_t> encodeDeltaFlc(ConstPicture previous, ConstPicture picture) {
+    return deltaFlcChunk(image320(previous), image320(picture));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Files
 
 namespace {
 
-ConstPicture pictureOf(const Frame& frame) {
-    return ConstPicture(frame.pixels.data(), pictureSize);
-}
-
 void keepSmaller(std::vector<std::uint8_t>& best, std::vector<std::uint8_t> candidate) {
     if (candidate.size() < best.size()) best = std::move(candidate);
 }
 
-bool allBlack(ConstPicture picture) {
-    return std::all_of(picture.begin(), picture.end(), [](std::uint8_t p) { return p == 0; });
+// FLI_COPY only where its rows are a multiple of four pixels wide: some decoders (ffmpeg's)
+// read its rows padded to that and refuse the chunk at other widths; BYTE_RUN holds any picture.
+bool copiesRows(Size size) {
+    return size.width % 4 == 0;
+}
+
+bool allBlack(Image picture) {
+    return std::all_of(picture.pixels, picture.pixels + picture.size.pixels(),
+                       [](std::uint8_t p) { return p == 0; });
 }
 
 // The smallest chunk that turns `previous` into `picture` (they differ). FLC files may hold
-// either delta; the byte-wise one wins on scattered single pixels and odd-length runs.
-std::vector<std::uint8_t> changeChunk(ConstPicture previous, ConstPicture picture, Format format) {
+// either delta; the byte-wise one wins on scattered single pixels and odd-length runs. Pictures
+// of odd width take no DELTA_FLC: the pixel their pairs leave over needs a word of its own that
+// not every decoder places alike.
+Bytes changeChunk(Image previous, Image picture, Format format) {
     if (allBlack(picture)) return encodeBlack();
-    auto best = encodeDeltaFli(previous, picture);
-    if (format == Format::Flc) {
-        auto words = encodeDeltaFlc(previous, picture);
-        if (words.size() <= best.size()) best = std::move(words);
+    Bytes best;
+    bool have = false;
+    if (auto bytewise = deltaFliChunk(previous, picture)) {
+        best = std::move(*bytewise);
+        have = true;
     }
-    if (best.size() > smallestByteRun) keepSmaller(best, encodeByteRun(picture));
-    if (best.size() > chunkHeaderSize + pictureSize) keepSmaller(best, encodeFliCopy(picture));
+    if (format == Format::Flc && picture.size.width % 2 == 0) {
+        auto words = deltaFlcChunk(previous, picture);
+        if (!have || words.size() <= best.size()) best = std::move(words);
+        have = true;
+    }
+    if (!have || best.size() > smallestByteRun(picture.size)) {
+        if (!have)
+            best = byteRunChunk(picture);
+        else
+            keepSmaller(best, byteRunChunk(picture));
+    }
+    if (copiesRows(picture.size) && best.size() > chunkHeaderSize + picture.size.pixels())
+        keepSmaller(best, fliCopyChunk(picture));
     return best;
 }
 
 // The chunk of frame 1, which paints every pixel.
-std::vector<std::uint8_t> firstChunk(ConstPicture picture) {
+Bytes firstChunk(Image picture) {
     if (allBlack(picture)) return encodeBlack();
-    auto first = encodeByteRun(picture);
-    keepSmaller(first, encodeFliCopy(picture));  // noise does not run-length well
+    auto first = byteRunChunk(picture);
+    if (copiesRows(picture.size))
+        keepSmaller(first, fliCopyChunk(picture));  // noise does not run-length well
     return first;
 }
 
@@ -448,19 +521,22 @@ struct Shown {
 };
 
 // The frame record that follows `previous` (null for frame 1) with `shown`.
-std::vector<std::uint8_t> frameRecord(const Shown* previous, const Shown& shown, Format format) {
+Bytes frameRecord(const Shown* previous, const Shown& shown, Format format, Size size) {
+    const auto imageOf = [&](const Frame& frame) { return Image{frame.pixels.data(), size}; };
     std::vector<std::vector<std::uint8_t>> chunks;
     if (!previous || previous->levels != shown.levels)
         chunks.push_back(
             colourChunk(shown.levels, previous ? &previous->levels : nullptr, colourType(format)));
     const Frame& frame = *shown.frame;
     if (!previous) {
-        chunks.push_back(firstChunk(pictureOf(frame)));
+        chunks.push_back(firstChunk(imageOf(frame)));
     } else if (previous->frame->pixels != frame.pixels) {
-        chunks.push_back(changeChunk(pictureOf(*previous->frame), pictureOf(frame), format));
+        chunks.push_back(changeChunk(imageOf(*previous->frame), imageOf(frame), format));
     }
     std::vector<std::uint8_t> record(recordHeaderSize);
     for (const auto& chunk : chunks) record.insert(record.end(), chunk.begin(), chunk.end());
+    if (record.size() > 0xFFFFFFFF)
+        throw std::invalid_argument("flic::encode: a frame would take more than 4 GiB");
     bytes::put32(record.data(), static_cast<std::uint32_t>(record.size()));
     bytes::put16(record.data() + 4, frameType);
     bytes::put16(record.data() + 6, static_cast<std::uint32_t>(chunks.size()));
@@ -471,11 +547,18 @@ std::vector<std::uint8_t> frameRecord(const Shown* previous, const Shown& shown,
 
 std::vector<std::uint8_t> encode(std::span<const Frame> frames, Format format,
                                  std::uint16_t speed) {
+    return encode(frames, format, speed, Size{});
+}
+
+std::vector<std::uint8_t> encode(std::span<const Frame> frames, Format format, std::uint16_t speed,
+                                 Size size) {
     if (frames.empty() || frames.size() > 0xFFFF)
         throw std::invalid_argument("flic::encode: between 1 and 65535 frames are needed");
     for (const Frame& frame : frames)
-        if (frame.pixels.size() != pictureSize)
-            throw std::invalid_argument("flic::encode: a frame is not 320x200");
+        if (frame.pixels.size() != size.pixels())
+            throw std::invalid_argument("flic::encode: a frame is not " +
+                                        std::to_string(size.width) + "x" +
+                                        std::to_string(size.height));
 
     std::vector<Shown> shown;
     shown.reserve(frames.size());
@@ -487,8 +570,10 @@ std::vector<std::uint8_t> encode(std::span<const Frame> frames, Format format,
         // The last record is the ring frame, from the last frame back to the first.
         const Shown* previous = i == 0 ? nullptr : &shown[i - 1];
         const Shown& frame = i == frames.size() ? shown[0] : shown[i];
-        const auto record = frameRecord(previous, frame, format);
+        const auto record = frameRecord(previous, frame, format, size);
         file.insert(file.end(), record.begin(), record.end());
+        if (file.size() > 0xFFFFFFFF)
+            throw std::invalid_argument("flic::encode: the file would take more than 4 GiB");
         if (i == 0) secondFrame = static_cast<std::uint32_t>(file.size());
     }
 
@@ -496,16 +581,18 @@ std::vector<std::uint8_t> encode(std::span<const Frame> frames, Format format,
     bytes::put32(h, static_cast<std::uint32_t>(file.size()));
     bytes::put16(h + 4, format == Format::Fli ? magicFli : magicFlc);
     bytes::put16(h + 6, static_cast<std::uint32_t>(frames.size()));
-    bytes::put16(h + 8, width);
-    bytes::put16(h + 10, height);
+    bytes::put16(h + 8, size.width);
+    bytes::put16(h + 10, size.height);
     bytes::put16(h + 12, 8);
     if (format == Format::Fli) {
         bytes::put16(h + 16, speed);
     } else {
         bytes::put16(h + 14, 3);      // flags: written and closed properly
         bytes::put32(h + 16, speed);  // the 32-bit speed in milliseconds
-        bytes::put16(h + 38, 6);      // aspect ratio of 320x200: 6:5
-        bytes::put16(h + 40, 5);
+        // The aspect ratio of a pixel: 6:5 for 320x200 on a 4:3 screen, square at other sizes.
+        const bool vga = size == Size{};
+        bytes::put16(h + 38, vga ? 6 : 1);
+        bytes::put16(h + 40, vga ? 5 : 1);
         bytes::put32(h + 80, headerSize);
         bytes::put32(h + 84, secondFrame);
     }

@@ -1,6 +1,6 @@
-// FLI and FLC animations of 320x200 pixels in 256 colours: the file header, the record walk,
-// the frame decoder, the byte sources (the open file, or a copy held in extended memory) and
-// the encoder.
+// FLI and FLC animations in 256 colours, 320x200 pixels as the player shows them or any size the
+// header's 16-bit fields hold: the file header, the record walk, the frame decoder, the byte
+// sources (the open file, or a copy held in extended memory) and the encoder.
 #pragma once
 
 #include <array>
@@ -30,6 +30,14 @@ inline constexpr std::size_t frameBufferSize = 65534;
 inline constexpr std::size_t pictureSize = 64000;
 
 using Picture = std::span<std::uint8_t, pictureSize>;
+
+// The size of a picture: rows of `width` pixels (the row pitch), `height` of them.
+struct Size {
+    std::uint16_t width = 320;
+    std::uint16_t height = 200;
+    std::size_t pixels() const { return std::size_t{width} * height; }
+    bool operator==(const Size&) const = default;
+};
 
 enum ChunkType : std::uint16_t {
     color256 = 4,
@@ -155,8 +163,8 @@ enum class RecordStatus {
 };
 
 // Reads one record: its header and, when its size is above 16, the rest into `frameBuffer`
-// (which is frameBufferSize + 1 bytes long). A file that ends inside the record's data delivers
-// what is there.
+// (records of up to its size less one; the player's holds frameBufferSize + 1 bytes). A file that
+// ends inside the record's data delivers what is there.
 RecordStatus readRecord(ByteSource& source, std::span<std::uint8_t> frameBuffer, Record& record);
 
 // Reads the 128-byte header from the start of the source; nothing when the source is shorter or
@@ -181,6 +189,8 @@ public:
     virtual void writeLevel(std::uint8_t level) = 0;  // red, green, blue in turn; auto-advance
     // Levels in turn, as that many writeLevel calls (a sink may take them in one step).
     virtual void writeLevels(std::span<const std::uint8_t> levels);
+    // COLOR_256's 8-bit levels, taken as their top six bits.
+    virtual void writeWideLevels(std::span<const std::uint8_t> levels);
 };
 
 // A colour table in memory (6-bit levels), for decoding off screen and for tools.
@@ -191,6 +201,8 @@ public:
         component_ = 0;
     }
     void writeLevel(std::uint8_t level) override;
+    void writeLevels(std::span<const std::uint8_t> given) override;
+    void writeWideLevels(std::span<const std::uint8_t> given) override;
     std::array<std::uint8_t, 768> levels{};
 
 private:
@@ -217,6 +229,12 @@ enum class DecodeResult { Ok, UnknownChunk };
 // read outside `data` or written outside `target`.
 DecodeResult decodeFrame(std::span<const std::uint8_t> data, std::uint16_t chunks, Picture target,
                          ColourSink* colours);
+// The same for a picture of any size; `target` holds at least size.pixels() bytes (else
+// std::invalid_argument). BYTE_RUN lines of 320 pixels end at their packet count, as they always
+// have in the player; lines of other widths where their runs reach the width, as the published
+// format advises (the count byte cannot hold the packets of a very wide line).
+DecodeResult decodeFrame(std::span<const std::uint8_t> data, std::uint16_t chunks,
+                         std::span<std::uint8_t> target, Size size, ColourSink* colours);
 // Whether one of the frame's chunks has type 4 or 11.
 bool hasColourChunk(std::span<const std::uint8_t> data, std::uint16_t chunks);
 // The chunk types of a frame, in order (for tools).
@@ -248,16 +266,21 @@ enum class PassEnd {
 };
 
 // Walks one pass from offset 128, decoding every frame into `target` (with colour chunks to
-// `colours`) when `target` is not null, and calls `visit` after each frame.
+// `colours`) when `target` is not null, and calls `visit` after each frame. Records up to the
+// frame buffer's size less one are read (the player's buffer: frameBufferSize + 1).
 PassEnd walkPass(ByteSource& source, const FileHeader& header, std::span<std::uint8_t> frameBuffer,
                  Picture* target, ColourSink* colours,
+                 const std::function<void(const PassFrame&)>& visit);
+// The same at the size `size`, into `target` (nothing is decoded when it is empty).
+PassEnd walkPass(ByteSource& source, const FileHeader& header, std::span<std::uint8_t> frameBuffer,
+                 std::span<std::uint8_t> target, Size size, ColourSink* colours,
                  const std::function<void(const PassFrame&)>& visit);
 
 // ---------------------------------------------------------------------------------------------
 // Encoding
 
 struct Frame {
-    std::vector<std::uint8_t> pixels;       // 64000 indices
+    std::vector<std::uint8_t> pixels;       // 64000 indices (width x height at other sizes)
     std::array<std::uint8_t, 768> palette;  // red, green, blue per entry, in levels of:
     bool eightBit = false;                  // 8 bits (0..255) when set, else 6 bits (0..63)
 };
@@ -275,6 +298,12 @@ enum class Format { Fli, Flc };
 // BYTE_RUN and a FLI_COPY. A frame equal to the one before is an empty 16-byte record.
 // Raises std::invalid_argument for no frames or a picture that is not 64000 pixels.
 std::vector<std::uint8_t> encode(std::span<const Frame> frames, Format format, std::uint16_t speed);
+// The same for pictures of any one size (each frame size.pixels() indices). Lines too wide for
+// a delta's packet counts are put as BYTE_RUN or FLI_COPY; pictures of odd width take DELTA_FLI
+// for their changes in FLC files too. Raises std::invalid_argument for a frame of another size
+// or a file that would not fit its 32-bit size field.
+std::vector<std::uint8_t> encode(std::span<const Frame> frames, Format format, std::uint16_t speed,
+                                 Size size);
 
 // The chunks the encoder is built from, each complete (6-byte chunk header, data, a pad byte to
 // even length). Pictures are 64000 indices.

@@ -14,7 +14,7 @@ RecordStatus readRecord(ByteSource& source, std::span<std::uint8_t> frameBuffer,
     // A size of 16 or less is a record without data.
     if (record.size <= recordHeaderSize) return RecordStatus::Read;
     const std::uint32_t dataSize = record.size - recordHeaderSize;
-    if (dataSize > frameBufferSize || dataSize >= frameBuffer.size()) return RecordStatus::TooLarge;
+    if (dataSize >= frameBuffer.size()) return RecordStatus::TooLarge;
     record.dataLength = source.read(frameBuffer.data(), dataSize);
     return RecordStatus::Read;
 }
@@ -52,6 +52,14 @@ RecordStatus findFirstFrame(ByteSource& source, std::span<std::uint8_t> frameBuf
 PassEnd walkPass(ByteSource& source, const FileHeader& header, std::span<std::uint8_t> frameBuffer,
                  Picture* target, ColourSink* colours,
                  const std::function<void(const PassFrame&)>& visit) {
+    return walkPass(source, header, frameBuffer,
+                    target ? std::span<std::uint8_t>(*target) : std::span<std::uint8_t>(), Size{},
+                    colours, visit);
+}
+
+PassEnd walkPass(ByteSource& source, const FileHeader& header, std::span<std::uint8_t> frameBuffer,
+                 std::span<std::uint8_t> target, Size size, ColourSink* colours,
+                 const std::function<void(const PassFrame&)>& visit) {
     Record record;
     std::uint32_t frame1 = 0, frame2 = 0;
     switch (findFirstFrame(source, frameBuffer, record, frame1, frame2)) {
@@ -68,8 +76,8 @@ PassEnd walkPass(ByteSource& source, const FileHeader& header, std::span<std::ui
         frame.ring = ring;
         frame.record = &record;
         frame.data = std::span<const std::uint8_t>(frameBuffer.data(), record.dataLength);
-        if (target && !frame.data.empty())
-            frame.result = decodeFrame(frame.data, record.chunks, *target, colours);
+        if (!target.empty() && !frame.data.empty())
+            frame.result = decodeFrame(frame.data, record.chunks, target, size, colours);
         visit(frame);
         return frame.result == DecodeResult::Ok;
     };

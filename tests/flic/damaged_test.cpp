@@ -41,7 +41,7 @@ std::vector<DamagedCase> damagedCases() {
          2, 0, 0xEE, 0});
     cases.push_back(
         {"DELTA_FLC skips past the picture",
-         join({chunk(flic::deltaFlc, Build().u16(1).u16(0x8000).u16(1).u8(0).u8(1).u8(5).u8(5)),
+         join({chunk(flic::deltaFlc, Build().u16(1).u16(0xC000).u16(1).u8(0).u8(1).u8(5).u8(5)),
                black}),
          2, 0, 0xEE, 0});
     cases.push_back({"DELTA_FLC word pair across the end of the picture",

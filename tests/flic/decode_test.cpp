@@ -151,11 +151,12 @@ std::vector<ChunkCase> chunkCases() {
                          EXPECT_EQ(c.at(4, 3), 0xEE);
                      }});
     cases.push_back(
-        {"DELTA_FLC: a word with top bits 10 is a line skip too",
+        {"DELTA_FLC: a word with top bits 10 puts its low byte at the last pixel of the line",
          chunk(flic::deltaFlc, Build().u16(1).u16(0xBF40).u16(1).u8(0).u8(1).u8(7).u8(7)), 1,
          DecodeResult::Ok, [](const Canvas& c, const flic::PaletteSink&) {
-             EXPECT_EQ(c.at(319, 0), 0xEE);
-             EXPECT_EQ(c.at(0, 0), 0xEE);
+             EXPECT_EQ(c.at(319, 0), 0x40);
+             EXPECT_EQ(c.at(0, 0), 7);
+             EXPECT_EQ(c.at(0, 1), 0xEE);
          }});
     cases.push_back({"BLACK clears all 64000 pixels", chunk(flic::black, {}), 1, DecodeResult::Ok,
                      [](const Canvas& c, const flic::PaletteSink&) {

@@ -221,20 +221,33 @@ TEST_F(ToolTest, MakeTakesRgbAndGreyPictures) {
     EXPECT_NE(info.out.find("frame 5: COLOR_256 "), std::string::npos) << info.out;
 }
 
-// Pictures of more than 256 colours, or with transparent pixels, are refused with what to do.
+// Pictures with transparent pixels, RGBA or indexed with a tRNS entry, are refused alike with
+// what to do.
 TEST_F(ToolTest, MakeRefusesWhatAFrameCannotHold) {
-    writeColourPng("many.png", colourFrames(1, 257)[0], 3);
     Bytes clear(64000 * 4, 200);
     clear[4 * 1000 + 3] = 0;
     writeColourPng("clear.png", clear, 4);
+    {
+        // Two entries, the second half transparent, used by one pixel.
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = 320;
+        image.height = 200;
+        image.format = PNG_FORMAT_RGBA_COLORMAP;
+        image.colormap_entries = 2;
+        const std::uint8_t colormap[8] = {10, 20, 30, 255, 40, 50, 60, 128};
+        Bytes indices(64000, 0);
+        indices[777] = 1;
+        ASSERT_TRUE(png_image_write_to_file(&image, path("trns.png").c_str(), 0, indices.data(), 0,
+                                            colormap))
+            << image.message;
+    }
     struct Case {
         std::string png, message;
     };
     const Case cases[] = {
-        {"many.png", path("many.png") +
-                         " holds 257 colours; an FLI/FLC frame holds at most 256: reduce it, "
-                         "e.g. with ImageMagick: convert "},
         {"clear.png", path("clear.png") + " has transparent pixels; an FLI/FLC frame has none"},
+        {"trns.png", path("trns.png") + " has transparent pixels; an FLI/FLC frame has none"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.png);
@@ -311,6 +324,7 @@ TEST_F(ToolTest, Failures) {
     folder.write("junk.fli", std::string(200, 'x'));
     // Opened for reading, a FIFO with no writer would block for ever.
     ASSERT_EQ(std::system(("mkfifo '" + path("fifo.fli") + "'").c_str()), 0);
+    std::filesystem::create_directories(path("empty"));
     struct Case {
         std::string arguments;
         int status;
@@ -319,7 +333,14 @@ TEST_F(ToolTest, Failures) {
     const Case cases[] = {
         {"make " + path("a.fli") + " " + path("rgb.png") + " " + path("junk.fli"), 1,
          "junk.fli: not a PNG file"},
-        {"make " + path("a.fli") + " " + path("big.png"), 1, "big.png: 640x480, not 320x200"},
+        {"make " + path("a.fli") + " " + path("ok.png") + " " + path("big.png"), 1,
+         "big.png: 640x480, but " + path("ok.png") +
+             " is 320x200; the pictures of an animation have one size"},
+        {"make " + path("a.fli") + " --fps 0 " + path("ok.png"), 2, "--fps takes a number"},
+        {"make " + path("a.fli") + " --fps 25 --speed 3 " + path("ok.png"), 2, "--speed and --fps"},
+        {"make " + path("a.fli") + " --palette=some " + path("ok.png"), 2, "--palette is"},
+        {"make " + path("a.fli") + " --loud " + path("ok.png"), 2, "unknown option --loud"},
+        {"make " + path("a.fli") + " " + path("empty"), 1, "empty: no .png files in the folder"},
         {"make " + path("a.fli") + " " + path("none.png"), 1, "none.png: "},
         {"info " + path("none.fli"), 1, "none.fli: cannot open"},
         {"info " + path("junk.fli"), 1, "junk.fli: not an FLI or FLC file"},
@@ -348,3 +369,112 @@ TEST_F(ToolTest, Failures) {
 }
 
 }  // namespace
+
+namespace {
+
+// A smooth RGB picture of thousands of colours (a video still): gradients moved by `n`.
+Bytes gradient(int n) {
+    Bytes rgb;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            rgb.push_back(static_cast<std::uint8_t>((x + 2 * n) * 255 / 340));
+            rgb.push_back(static_cast<std::uint8_t>(y * 255 / 199));
+            rgb.push_back(static_cast<std::uint8_t>(128 + 100 * ((x + y + n) % 64 < 32 ? 1 : -1) *
+                                                              ((x + y + n) % 32) / 32));
+        }
+    return rgb;
+}
+
+double meanError(const Bytes& a, const Bytes& b) {
+    double sum = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) sum += std::abs(int{a[i]} - int{b[i]});
+    return sum / static_cast<double>(a.size());
+}
+
+}  // namespace
+
+// A folder gives its *.png in name order; options stand anywhere, in both forms.
+TEST_F(ToolTest, MakeTakesAFolderAndOptionsAnywhere) {
+    std::filesystem::create_directories(path("in"));
+    const char* names[] = {"b.png", "a.png", "c.png"};
+    for (int i = 0; i < 3; ++i)
+        writePng(std::string("in/") + names[i], solidFrame(static_cast<std::uint8_t>(10 + i)));
+    folder.write("in/notes.txt", std::string("not a picture"));
+    const ToolRun made = run("make " + path("f.fli") + " " + path("in") + " --speed=9");
+    ASSERT_EQ(made.status, 0) << made.err;
+    ASSERT_EQ(run("frames " + path("f.fli") + " " + path("f")).status, 0);
+    // a.png (11), b.png (10), c.png (12).
+    EXPECT_EQ(framePixels("f", 1), framePixels("f", 4));  // the ring frame: frame 1 again
+    const Bytes a = framePixels("f", 1), b = framePixels("f", 2), c = framePixels("f", 3);
+    EXPECT_TRUE(a != b && b != c && a != c);
+    ToolRun single = run("make " + path("a.fli") + " " + path("in/a.png"));
+    ASSERT_EQ(single.status, 0) << single.err;
+    ASSERT_EQ(run("frames " + path("a.fli") + " " + path("a")).status, 0);
+    EXPECT_TRUE(framePixels("a", 1) == a);
+    EXPECT_NE(run("info " + path("f.fli")).out.find("speed:           9 ticks"), std::string::npos);
+}
+
+// --fps becomes the nearest speed of the format, said once.
+TEST_F(ToolTest, MakeTurnsFramesPerSecondIntoTheSpeed) {
+    writePng("p.png", solidFrame(3));
+    struct Case {
+        std::string out, option, said, speed;
+    };
+    const Case cases[] = {
+        {"a.fli", "--fps 25", "25 fps: speed 3 (ticks of 1/70 s), 23.3 frames per second\n",
+         "speed:           3 ticks"},
+        {"b.flc", "--fps=30", "30 fps: speed 33 (ms), 30.3 frames per second\n",
+         "speed:           33 ms"},
+        {"c.flc", "--fps 29.97", "29.97 fps: speed 33 (ms), 30.3 frames per second\n",
+         "speed:           33 ms"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        const ToolRun made = run("make " + path(c.out) + " " + path("p.png") + " " + c.option);
+        ASSERT_EQ(made.status, 0) << made.err;
+        EXPECT_EQ(made.out.rfind(c.said, 0), 0u) << made.out;
+        EXPECT_EQ(made.out.find(c.said, 1), std::string::npos) << "said once";
+        EXPECT_NE(run("info " + path(c.out)).out.find(c.speed), std::string::npos);
+    }
+}
+
+// RGB pictures of thousands of colours are quantised, each to its own palette or all to one,
+// with or without dithering; the frames come back close to the pictures.
+TEST_F(ToolTest, MakeQuantisesPicturesOfManyColours) {
+    std::string names;
+    std::vector<Bytes> sources;
+    for (int n = 0; n < 4; ++n) {
+        sources.push_back(gradient(n));
+        const std::string name = "g" + std::to_string(n) + ".png";
+        writeColourPng(name, sources.back(), 3);
+        names += " " + path(name);
+    }
+    struct Case {
+        std::string out, options;
+        double bound;  // mean error per channel, of 255
+    };
+    const Case cases[] = {
+        {"frame.flc", "", 8.0},
+        {"global.flc", "--palette=global", 8.0},
+        {"dither.flc", "--dither --palette=global", 11.0},
+        {"frame.fli", "", 8.5},  // 6-bit levels
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        const ToolRun made = run("make " + path(c.out) + " " + c.options + names);
+        ASSERT_EQ(made.status, 0) << made.err;
+        EXPECT_NE(made.out.find("4 of 4 pictures quantised to 256 colours"), std::string::npos)
+            << made.out;
+        ASSERT_EQ(run("frames " + path(c.out) + " " + path(c.out + ".d")).status, 0);
+        double worst = 0;
+        for (int n = 0; n < 4; ++n)
+            worst = std::max(worst, meanError(framePixels(c.out + ".d", n + 1), sources[n]));
+        EXPECT_LT(worst, c.bound);
+        std::printf("%s %s: mean error %.2f of 255 per channel\n", c.out.c_str(), c.options.c_str(),
+                    worst);
+    }
+    // One palette for all: colour chunks in frame 1 only.
+    const std::string info = run("info " + path("global.flc")).out;
+    EXPECT_NE(info.find("frame 1: COLOR_256 BYTE_RUN\n"), std::string::npos) << info;
+    EXPECT_EQ(info.find("frame 2: COLOR_256"), std::string::npos) << info;
+}

@@ -552,3 +552,56 @@ TEST(DamagedAtRandom, EndsEveryTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 640x480 frame whose every pixel tells where it is; the parts past the screen's 320x200
+// corner hold an index the corner never shows.
+flic::Frame wideFrame(int k) {
+    flic::Frame frame;
+    for (int i = 0; i < 256; ++i) {
+        frame.palette[i * 3] = static_cast<std::uint8_t>(i % 64);
+        frame.palette[i * 3 + 1] = static_cast<std::uint8_t>(i * 7 % 64);
+        frame.palette[i * 3 + 2] = static_cast<std::uint8_t>(i * 13 % 64);
+    }
+    frame.pixels.resize(640 * 480);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            frame.pixels[y * 640 + x] =
+                x >= 320 || y >= 200 ? 250
+                                     : static_cast<std::uint8_t>(1 + (x / 4 + y / 3 + 7 * k) % 60);
+    return frame;
+}
+
+}  // namespace
+
+// With the size check off, a 640x480 file is decoded at its size: the screen shows the
+// top-left corner of each frame, with the header bar over it as at 320x200.
+TEST(OtherSizes, SizeCheckOffShowsTheTopLeftCorner) {
+    ScratchFolder scratch;
+    const std::vector<flic::Frame> frames = {wideFrame(1), wideFrame(2)};
+    scratch.write("wide.fli", flic::encode(frames, flic::Format::Fli, 7, flic::Size{640, 480}));
+    const Watched w = watch(scratch, {"wide", "-s", "-m1", "-hT"}, Script().shots({50, 150}), 0);
+    EXPECT_EQ(w.result.status, 0);
+    for (const auto& [ms, k] : {std::pair{50, 2}, std::pair{150, 1}}) {
+        SCOPED_TRACE(ms);
+        const platform::Picture picture = shot(scratch, "s" + std::to_string(ms));
+        ASSERT_EQ(picture.width, 320);
+        ASSERT_EQ(picture.height, 200);
+        const flic::Frame expected = wideFrame(k);
+        int wrong = 0;
+        for (int y = 6; y < 200; ++y)  // below the bar
+            for (int x = 0; x < 320; ++x) {
+                const std::uint8_t index = expected.pixels[y * 640 + x];
+                const std::uint8_t* rgb = picture.rgb.data() + (y * 320 + x) * 3;
+                for (int c = 0; c < 3; ++c)
+                    wrong += level(rgb[c]) != expected.palette[index * 3 + c];
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(readText(picture, 236, 0, 14), ms == 50 ? "Frame #:     2" : "Frame #:     1");
+    }
+    // Without -s the size is refused as before.
+    const PlayResult refused = runPlayer(scratch, {"wide", "-m1"});
+    EXPECT_NE(refused.out.find("Only flXs of 320x200x256 are supported."), std::string::npos)
+        << refused.out;
+}

@@ -1,14 +1,18 @@
 // flic: information about an FLI/FLC animation, its frames as indexed PNGs, and animations made
 // from PNGs, all through the player's codec.
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/command_line.h"
@@ -16,19 +20,28 @@
 #include "platform/indexed_png.h"
 #include "player/flic/flic.h"
 #include "tools/flic/colours.h"
+#include "tools/flic/quantise.h"
 
 namespace {
+
+using flictool::QuantiseOptions;
+using flictool::Quantiser;
 
 constexpr const char* usageText =
     "usage: flic info FILE\n"
     "       flic --help | --version\n"
     "       flic frames FILE DIR\n"
-    "       flic make OUT.fli|OUT.flc [--speed N] PNG...\n"
+    "       flic make OUT.fli|OUT.flc [OPTION]... PNG|DIR...\n"
     "  info    the header fields and the chunk types of every frame of one pass\n"
     "  frames  every frame of one pass in playback order as indexed PNGs 0001.png ...\n"
-    "          (the frames an earlier run left in DIR are removed first)\n"
-    "  make    an animation from 320x200 PNGs of at most 256 colours each (--speed: ticks\n"
-    "          of 1/70 s for FLI, milliseconds for FLC)\n";
+    "          at the animation's size (the frames an earlier run left in DIR are removed)\n"
+    "  make    an animation from PNGs of one size (a folder: its *.png in name order);\n"
+    "          pictures of more than 256 colours are quantised. Options, anywhere:\n"
+    "    --speed N          the delay: ticks of 1/70 s for FLI, milliseconds for FLC\n"
+    "    --fps N            frames per second instead, turned into the nearest speed\n"
+    "    --palette=frame    quantise each picture to a palette of its own (the default)\n"
+    "    --palette=global   quantise all pictures to one palette\n"
+    "    --dither           dither where quantising (smoother gradients, larger files)\n";
 
 // A failure that ends the tool with status 1 and this line.
 struct Failure {
@@ -68,6 +81,20 @@ Animation openAnimation(const std::string& path) {
     if (!header) throw Failure{path + ": not an FLI or FLC file"};
     animation.header = *header;
     return animation;
+}
+
+// A frame buffer for any record of the animation: the tool holds the whole file anyway, so a
+// record is never larger than the buffer (the player's buffer is smaller, as DOS memory was).
+std::vector<std::uint8_t> frameBufferFor(const Animation& animation) {
+    return std::vector<std::uint8_t>(std::max(flic::frameBufferSize, animation.bytes.size()) + 1);
+}
+
+flic::Size sizeOf(const flic::FileHeader& header) {
+    return flic::Size{header.width, header.height};
+}
+
+std::string sizeText(int width, int height) {
+    return std::to_string(width) + "x" + std::to_string(height);
 }
 
 std::string typeName(std::uint16_t type) {
@@ -117,10 +144,10 @@ int info(const std::string& path) {
     std::printf("depth:           %u\n", static_cast<unsigned>(h.depth));
 
     flic::MemorySource source(animation.bytes);
-    std::vector<std::uint8_t> buffer(flic::frameBufferSize + 1);
+    std::vector<std::uint8_t> buffer = frameBufferFor(animation);
     int last = 0;
     const auto end =
-        flic::walkPass(source, h, buffer, nullptr, nullptr, [&](const flic::PassFrame& f) {
+        flic::walkPass(source, h, buffer, {}, sizeOf(h), nullptr, [&](const flic::PassFrame& f) {
             std::string line = frameLabel(f) + ":";
             const auto types = flic::chunkTypes(f.data, f.record->chunks);
             for (std::uint16_t type : types) line += " " + typeName(type);
@@ -142,11 +169,12 @@ int info(const std::string& path) {
 // Marks the pictures `frames` writes, so that a later run knows them for its own.
 constexpr const char* framesSoftware = "flic frames";
 
-platform::IndexedPicture toPng(flic::Picture picture, const std::array<std::uint8_t, 768>& levels) {
+platform::IndexedPicture toPng(const std::vector<std::uint8_t>& picture, flic::Size size,
+                               const std::array<std::uint8_t, 768>& levels) {
     platform::IndexedPicture png;
-    png.width = 320;
-    png.height = 200;
-    png.pixels.assign(picture.begin(), picture.end());
+    png.width = size.width;
+    png.height = size.height;
+    png.pixels = picture;
     png.palette = levels;
     png.software = framesSoftware;
     return png;
@@ -183,16 +211,24 @@ int frames(const std::string& path, const std::string& folder) {
     if (!std::filesystem::is_directory(folder)) throw Failure{folder + ": cannot make the folder"};
     removeEarlierFrames(folder);
 
+    const flic::Size size = sizeOf(animation.header);
+    if (size.pixels() == 0)
+        throw Failure{path + ": " + sizeText(size.width, size.height) + " frames have no pixels"};
     flic::MemorySource source(animation.bytes);
-    std::vector<std::uint8_t> buffer(flic::frameBufferSize + 1);
-    std::vector<std::uint8_t> pixels(flic::pictureSize, 0);
-    flic::Picture picture(pixels.data(), flic::pictureSize);
+    std::vector<std::uint8_t> buffer = frameBufferFor(animation);
+    std::vector<std::uint8_t> pixels;
+    try {
+        pixels.assign(size.pixels(), 0);
+    } catch (const std::bad_alloc&) {
+        throw Failure{path + ": " + sizeText(size.width, size.height) +
+                      " frames are too large for the memory there is"};
+    }
     // The colours as the file holds them: FLC files keep 8-bit levels.
     flic::FilePalette colours;
     int written = 0;
     int last = 0;
     const auto end = flic::walkPass(
-        source, animation.header, buffer, &picture, nullptr, [&](const flic::PassFrame& f) {
+        source, animation.header, buffer, pixels, size, nullptr, [&](const flic::PassFrame& f) {
             last = f.number;
             colours.apply(f.data, f.record->chunks);
             if (f.result == flic::DecodeResult::UnknownChunk) {
@@ -208,7 +244,7 @@ int frames(const std::string& path, const std::string& folder) {
             std::snprintf(name, sizeof name, "%04d.png", ++written);
             const std::string file = (std::filesystem::path(folder) / name).string();
             std::string error;
-            if (!platform::writeIndexedPng(file, toPng(picture, colours.levels), error))
+            if (!platform::writeIndexedPng(file, toPng(pixels, size, colours.levels), error))
                 throw Failure{file + ": " + error};
         });
     checkPassEnd(end, path, animation.header, last);
@@ -234,40 +270,6 @@ bool opaque(const platform::ColourPicture& picture) {
     return true;
 }
 
-// A PNG of any kind with at most 256 colours: indexed ones as they are, the others (RGB, grey,
-// RGBA with opaque pixels) through `indexer`.
-flic::Frame frameFromPng(const std::string& path, flictool::Indexer& indexer) {
-    platform::ColourPicture png;
-    std::string error;
-    if (!platform::readColourPng(path, png, error)) {
-        if (png.bitDepth > 8)
-            error += ": save it with 8 bits per channel, e.g. with ImageMagick: convert " + path +
-                     " -depth 8 OUT.png";
-        throw Failure{path + ": " + error};
-    }
-    if (png.width != 320 || png.height != 200)
-        throw Failure{path + ": " + std::to_string(png.width) + "x" + std::to_string(png.height) +
-                      ", not 320x200"};
-    if (png.indexed) {
-        flic::Frame frame = frameFromIndexedPng(path);
-        indexer.follow(frame);
-        return frame;
-    }
-    if (!opaque(png))
-        throw Failure{path +
-                      " has transparent pixels; an FLI/FLC frame has none: flatten it onto a "
-                      "background, e.g. with ImageMagick: convert " +
-                      path + " -background black -flatten OUT.png"};
-    int colours = 0;
-    auto frame = indexer.index(png, colours);
-    if (!frame)
-        throw Failure{path + " holds " + std::to_string(colours) +
-                      " colours; an FLI/FLC frame holds at most 256: reduce it, e.g. with "
-                      "ImageMagick: convert " +
-                      path + " -colors 256 PNG8:OUT.png"};
-    return std::move(*frame);
-}
-
 std::optional<flic::Format> formatOf(const std::string& path) {
     std::string ext = std::filesystem::path(path).extension().string();
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -276,41 +278,265 @@ std::optional<flic::Format> formatOf(const std::string& path) {
     return std::nullopt;
 }
 
-int make(const std::vector<std::string>& args) {
-    if (args.empty()) throw Usage{"make needs an output file"};
-    const std::string out = args[0];
-    const auto format = formatOf(out);
-    if (!format) throw Usage{out + ": the output must end in .fli or .flc"};
-    long speed = *format == flic::Format::Fli ? 5 : 71;  // the same pace: 5/70 s is 71 ms
-    std::vector<std::string> pngs;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--speed") {
-            if (i + 1 >= args.size()) throw Usage{"--speed needs a number"};
-            const std::string& text = args[++i];
-            char* rest = nullptr;
-            speed = std::strtol(text.c_str(), &rest, 10);
-            if (text.empty() || *rest != '\0' || speed < 0 || speed > 65535)
-                throw Usage{"--speed takes a number from 0 to 65535"};
+struct MakeOptions {
+    std::string out;
+    flic::Format format = flic::Format::Fli;
+    std::optional<long> speed;
+    std::optional<double> fps;
+    bool globalPalette = false;
+    QuantiseOptions quantise;
+    std::vector<std::string> inputs;
+};
+
+long speedNumber(const std::string& text) {
+    char* rest = nullptr;
+    const long speed = std::strtol(text.c_str(), &rest, 10);
+    if (text.empty() || *rest != '\0' || speed < 0 || speed > 65535)
+        throw Usage{"--speed takes a number from 0 to 65535"};
+    return speed;
+}
+
+double fpsNumber(const std::string& text) {
+    char* rest = nullptr;
+    const double fps = std::strtod(text.c_str(), &rest);
+    if (text.empty() || *rest != '\0' || !(fps > 0) || !std::isfinite(fps))
+        throw Usage{"--fps takes a number of frames per second above 0"};
+    return fps;
+}
+
+// Options may stand anywhere, as "--name value" or "--name=value"; "--" ends them.
+MakeOptions parseMake(const std::vector<std::string>& args) {
+    MakeOptions options;
+    std::vector<std::string> names;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+            names.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const std::size_t equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
+        const bool joined = equals != std::string::npos;
+        const auto value = [&]() -> std::string {
+            if (joined) return arg.substr(equals + 1);
+            if (i + 1 >= args.size()) throw Usage{name + " needs a number"};
+            return args[++i];
+        };
+        if (name == "--speed") {
+            options.speed = speedNumber(value());
+        } else if (name == "--fps") {
+            options.fps = fpsNumber(value());
+        } else if (name == "--palette") {
+            const std::string kind = joined || i + 1 < args.size() ? value() : "";
+            if (kind != "frame" && kind != "global")
+                throw Usage{"--palette is --palette=frame or --palette=global"};
+            options.globalPalette = kind == "global";
+        } else if (name == "--dither" && !joined) {
+            options.quantise.dither = true;
         } else {
-            pngs.push_back(args[i]);
+            throw Usage{"unknown option " + arg};
         }
     }
-    if (pngs.empty()) throw Usage{"make needs at least one PNG"};
-    if (pngs.size() > 65535) throw Usage{"at most 65535 pictures"};
-    std::vector<flic::Frame> frames;
-    frames.reserve(pngs.size());
-    flictool::Indexer indexer;
-    for (const std::string& png : pngs) {
-        requireRegularFile(png);
-        frames.push_back(frameFromPng(png, indexer));
+    if (names.empty()) throw Usage{"make needs an output file"};
+    options.out = names[0];
+    const auto format = formatOf(options.out);
+    if (!format) throw Usage{options.out + ": the output must end in .fli or .flc"};
+    options.format = *format;
+    if (options.speed && options.fps) throw Usage{"--speed and --fps say the same: give one"};
+    options.inputs.assign(names.begin() + 1, names.end());
+    if (options.inputs.empty()) throw Usage{"make needs at least one PNG"};
+    return options;
+}
+
+// The header's speed for a rate in frames per second, to the nearest tick (FLI, 1/70 s) or
+// millisecond (FLC); said once, with the rate it gives.
+long speedForFps(double fps, flic::Format format) {
+    const bool fli = format == flic::Format::Fli;
+    const double unitsPerSecond = fli ? 70.0 : 1000.0;
+    const double exact = unitsPerSecond / fps;
+    if (exact < 0.5)
+        throw Usage{"--fps: at most " + std::to_string(fli ? 140 : 2000) + " frames per second"};
+    if (exact >= 65535.5) throw Usage{"--fps: too few frames per second for the speed field"};
+    const long speed = std::lround(exact);
+    std::printf("%g fps: speed %ld (%s), %.3g frames per second\n", fps, speed,
+                fli ? "ticks of 1/70 s" : "ms", unitsPerSecond / static_cast<double>(speed));
+    return speed;
+}
+
+bool isPngName(const std::filesystem::path& path) {
+    std::string ext = path.extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".png";
+}
+
+// The pictures named: files as they are, a folder's *.png in name order.
+std::vector<std::string> picturePaths(const std::vector<std::string>& inputs) {
+    std::vector<std::string> paths;
+    for (const std::string& input : inputs) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(input, ec)) {
+            requireRegularFile(input);
+            paths.push_back(input);
+            continue;
+        }
+        std::vector<std::filesystem::path> found;
+        for (const auto& entry : std::filesystem::directory_iterator(input, ec))
+            if (isPngName(entry.path()) && entry.is_regular_file()) found.push_back(entry.path());
+        if (ec) throw Failure{input + ": cannot read the folder: " + ec.message()};
+        if (found.empty()) throw Failure{input + ": no .png files in the folder"};
+        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+            return a.filename().string() < b.filename().string();
+        });
+        for (const auto& path : found) paths.push_back(path.string());
     }
-    const auto bytes = flic::encode(frames, *format, static_cast<std::uint16_t>(speed));
-    std::ofstream file(out, std::ios::binary);
+    if (paths.size() > 65535) throw Usage{"at most 65535 pictures"};
+    return paths;
+}
+
+platform::ColourPicture readPicture(const std::string& path) {
+    platform::ColourPicture png;
+    std::string error;
+    if (!platform::readColourPng(path, png, error)) {
+        if (png.bitDepth > 8)
+            error += ": save it with 8 bits per channel, e.g. with ImageMagick: convert " + path +
+                     " -depth 8 OUT.png";
+        throw Failure{path + ": " + error};
+    }
+    // An indexed picture's transparent entries (tRNS) are as transparent as an alpha channel.
+    if (!opaque(png))
+        throw Failure{path +
+                      " has transparent pixels; an FLI/FLC frame has none: flatten it onto a "
+                      "background, e.g. with ImageMagick: convert " +
+                      path + " -background black -flatten OUT.png"};
+    return png;
+}
+
+// Every picture of an animation has the first one's size.
+class SizeCheck {
+public:
+    void check(const std::string& path, const platform::ColourPicture& png) {
+        if (first_.empty()) {
+            first_ = path;
+            width_ = png.width;
+            height_ = png.height;
+            if (width_ > 65535 || height_ > 65535)
+                throw Failure{path + ": " + sizeText(width_, height_) +
+                              ", larger than an FLI/FLC frame (65535x65535)"};
+        } else if (png.width != width_ || png.height != height_) {
+            throw Failure{path + ": " + sizeText(png.width, png.height) + ", but " + first_ +
+                          " is " + sizeText(width_, height_) +
+                          "; the pictures of an animation have one size"};
+        }
+    }
+    flic::Size size() const {
+        return flic::Size{static_cast<std::uint16_t>(width_), static_cast<std::uint16_t>(height_)};
+    }
+
+private:
+    std::string first_;
+    int width_ = 0, height_ = 0;
+};
+
+// Turns the pictures into frames: exact where a picture holds at most 256 colours (indexed
+// ones keep their indices and palette), quantised where it holds more.
+class FrameMaker {
+public:
+    explicit FrameMaker(const MakeOptions& options) : options_(options) {}
+
+    std::vector<flic::Frame> make(const std::vector<std::string>& paths) {
+        Quantiser shared(options_.quantise);
+        if (options_.globalPalette && !fitTogether(paths, shared)) {
+            if (!shared.choose()) throw Failure{"cannot choose a palette for the pictures"};
+            std::vector<flic::Frame> frames;
+            for (const std::string& path : paths)
+                frames.push_back(quantised(path, readPicture(path), shared));
+            quantisedCount_ = paths.size();
+            return frames;
+        }
+        std::vector<flic::Frame> frames;
+        frames.reserve(paths.size());
+        for (const std::string& path : paths) frames.push_back(frame(path));
+        return frames;
+    }
+    flic::Size size() const { return sizes_.size(); }
+    std::size_t quantisedCount() const { return quantisedCount_; }
+
+private:
+    flic::Frame frame(const std::string& path) {
+        const platform::ColourPicture png = readPicture(path);
+        sizes_.check(path, png);
+        if (png.indexed) {
+            flic::Frame frame = frameFromIndexedPng(path);
+            indexer_.follow(frame);
+            return frame;
+        }
+        int colours = 0;
+        if (auto frame = indexer_.index(png, colours)) return std::move(*frame);
+        Quantiser own(options_.quantise);
+        ++quantisedCount_;
+        return quantised(path, png, own);
+    }
+
+    flic::Frame quantised(const std::string& path, const platform::ColourPicture& png,
+                          Quantiser& quantiser) {
+        sizes_.check(path, png);
+        platform::ColourPicture reduced;
+        if (!quantiser.remap(png, reduced)) throw Failure{path + ": cannot quantise the picture"};
+        int colours = 0;
+        auto frame = indexer_.index(reduced, colours);
+        if (!frame) throw Failure{path + ": cannot quantise the picture"};
+        return std::move(*frame);
+    }
+
+    // Reads every picture once: checks their sizes, gives their colours to the shared palette,
+    // and says whether they hold at most 256 colours between them (one palette then holds them
+    // exactly, and nothing is quantised).
+    bool fitTogether(const std::vector<std::string>& paths, Quantiser& shared) {
+        std::unordered_set<std::uint32_t> seen;
+        for (const std::string& path : paths) {
+            const platform::ColourPicture png = readPicture(path);
+            sizes_.check(path, png);
+            shared.add(png);
+            for (std::size_t i = 0; seen.size() <= 256 && i < png.rgba.size(); i += 4)
+                seen.insert(static_cast<std::uint32_t>(png.rgba[i]) << 16 | png.rgba[i + 1] << 8 |
+                            png.rgba[i + 2]);
+        }
+        sizes_ = SizeCheck{};
+        return seen.size() <= 256;
+    }
+
+    const MakeOptions& options_;
+    SizeCheck sizes_;
+    flictool::Indexer indexer_;
+    std::size_t quantisedCount_ = 0;
+};
+
+int make(const std::vector<std::string>& args) {
+    const MakeOptions options = parseMake(args);
+    const std::vector<std::string> paths = picturePaths(options.inputs);
+    long speed = options.format == flic::Format::Fli ? 5 : 71;  // the same pace: 5/70 s is 71 ms
+    if (options.speed) speed = *options.speed;
+    if (options.fps) speed = speedForFps(*options.fps, options.format);
+    FrameMaker maker(options);
+    const std::vector<flic::Frame> frames = maker.make(paths);
+    const auto bytes =
+        flic::encode(frames, options.format, static_cast<std::uint16_t>(speed), maker.size());
+    std::ofstream file(options.out, std::ios::binary);
     file.write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
     file.close();
-    if (!file) throw Failure{out + ": cannot write"};
-    std::printf("%s: %zu frames, %zu bytes\n", out.c_str(), frames.size(), bytes.size());
+    if (!file) throw Failure{options.out + ": cannot write"};
+    if (maker.quantisedCount() > 0)
+        std::printf("%zu of %zu pictures quantised to 256 colours (%s)\n", maker.quantisedCount(),
+                    frames.size(),
+                    options.globalPalette ? "one palette for all" : "a palette each");
+    std::printf("%s: %zu frames of %s, %zu bytes\n", options.out.c_str(), frames.size(),
+                sizeText(maker.size().width, maker.size().height).c_str(), bytes.size());
     return 0;
 }
 

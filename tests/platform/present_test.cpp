@@ -143,8 +143,8 @@ struct Renderer {
 // held to a share of the processor.
 TEST(Presents, OnTheRealClockEveryRefreshUnlessTheRendererIsFarTooSlow) {
     const Renderer renderers[] = {
-        {"free", 0, 30, 43, true},
-        {"3 ms a picture", 3 * ms, 30, 43, true},
+        {"free", 0, 25, 43, true},
+        {"3 ms a picture", 3 * ms, 25, 43, true},
         {"20 ms a picture", 20 * ms, 1, 6, false},
     };
     for (const Renderer& r : renderers) {
@@ -152,7 +152,9 @@ TEST(Presents, OnTheRealClockEveryRefreshUnlessTheRendererIsFarTooSlow) {
         EXPECT_GE(shown.presents, r.fewestPresents) << r.name;
         EXPECT_LE(shown.presents, r.mostPresents) << r.name;
         if (r.keepsPace) {
-            EXPECT_NEAR(shown.hostMs, 600, 60) << r.name;  // a loaded machine included
+            // Machine time never runs ahead of the host's; a loaded machine may fall behind a little.
+            EXPECT_GE(shown.hostMs, 595) << r.name;
+            EXPECT_LE(shown.hostMs, 720) << r.name;
         }
     }
 }

@@ -513,19 +513,21 @@ std::vector<std::string> soundfontFolders() {
 }
 
 std::string soundfontNamed(std::string_view name, const std::vector<std::string>& folders) {
-    std::string wanted(name);
-    if (isSoundfontName(wanted)) wanted = std::filesystem::path(wanted).stem().string();
-    wanted = comparable(wanted);
+    const std::string file = lowerCase(std::string(name));
+    const bool withExtension = isSoundfontName(file);
+    const std::string wanted =
+        comparable(withExtension ? std::filesystem::path(file).stem().string() : file);
     if (wanted.empty()) return "";
-    std::string startingWith;
+    std::string sameName, startingWith;
     for (const std::string& folder : folders) {
         for (const auto& path : soundfontsIn(folder)) {
             const std::string stem = comparable(path.stem().string());
-            if (stem == wanted) return path.string();
+            if (withExtension && lowerCase(path.filename().string()) == file) return path.string();
+            if (sameName.empty() && stem == wanted) sameName = path.string();
             if (startingWith.empty() && stem.rfind(wanted, 0) == 0) startingWith = path.string();
         }
     }
-    return startingWith;
+    return sameName.empty() ? startingWith : sameName;
 }
 
 double soundfontTrimDb(const std::string& soundfont) {

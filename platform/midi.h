@@ -60,8 +60,9 @@ std::string findSoundfont(const std::string& requested);
 // /usr/local/share/soundfonts, /usr/share/sounds/sf2, /usr/share/sounds/sf3, /usr/share/soundfonts.
 std::vector<std::string> soundfontFolders();
 // The soundfont in `folders` that `name` names ("opl3", "FluidR3_GM", "TimGM6mb.sf2"): names
-// are compared by their letters and digits alone, in any case; a file whose name is `name`
-// comes first, then the first that starts with it. "" when none does.
+// are compared by their letters and digits alone, in any case; the file of that very name
+// comes first, then the first whose name without its extension is `name`, then the first that
+// starts with it. "" when none does.
 std::string soundfontNamed(std::string_view name, const std::vector<std::string>& folders);
 // How much the music is raised (in dB) when it plays through `soundfont` so that every
 // soundfont Debian packages sounds as loud (0 for any other).

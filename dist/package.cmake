@@ -26,6 +26,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fluid-soundfont-gm | timgm6mb-soundfont")
+# The soundfont that sounds like the FM synthesiser of a sound card of the time (soundfont=opl3
+# in settings.ini).
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "opl3-soundfont")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "")
 # Folders the package shares with the system are owned by it, not by this package.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

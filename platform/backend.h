@@ -6,15 +6,10 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+#include "platform/bios_key.h"
+#include "platform/controller_map.h"
 
-// One key as the BIOS keyboard buffer holds it: the ASCII code (0 for an extended key)
-// and the PC/XT scan code.
-struct BiosKey {
-    std::uint8_t ascii = 0;
-    std::uint8_t scan = 0;
-    bool operator==(const BiosKey&) const = default;
-};
+namespace platform {
 
 // A picture rendered through the colour table, ready to show: 8-bit red, green, blue per pixel.
 // `aspectHeight` is the height the picture should appear to have when its width is `width`
@@ -96,6 +91,8 @@ struct BackendOptions {
     std::string placement;    // TAVRO_WINDOW of a parent program, "" when none
     std::string screenshotPrefix;  // file name prefix of F12 screenshots, e.g. "tavro"
     std::string windowId;          // TAVRO_WINDOW_ID of a parent program, "" when none
+    // The keys a game controller's buttons give (the window's; other backends take none).
+    ControllerKeys controllerKeys = defaultControllerKeys("");
 };
 
 std::unique_ptr<Backend> makeHeadlessBackend();

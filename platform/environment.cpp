@@ -66,9 +66,9 @@ PcOptions optionsFrom(const std::string& program, VideoKind defaultVideo,
         options.audio.kind = AudioKind::Wav;
         options.audio.wavPath = audio.substr(4);
     } else if (!audio.empty() && audio != "sdl") unknown("TAVRO_AUDIO", audio, "sdl, none or wav:PATH");
-    options.audio.soundfont = variable("TAVRO_SOUNDFONT");
-
     options.settings = readSettings(settingsPath);
+    options.audio.soundfont = variable("TAVRO_SOUNDFONT");
+    if (options.audio.soundfont.empty()) options.audio.soundfont = options.settings.soundfont;
     options.scale = integer("TAVRO_SCALE", options.settings.scale, 0, maxScale);
     options.fullscreen =
         integer("TAVRO_FULLSCREEN", options.settings.fullscreen ? 1 : 0, 0, 1) == 1;

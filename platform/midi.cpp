@@ -13,10 +13,12 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "platform/host.h"
@@ -29,14 +31,27 @@ constexpr int kSampleRate = 44100;
 constexpr int kChannels = 2;
 constexpr int kBlockFrames = 1024;
 
-// The synthesizer's gain at full volume: the town's tune comes out at about -16 LUFS with its
-// true peak below -1 dBFS (bench/loudness.sh measures it). Lower volumes follow the square of
-// the setting, which sounds roughly even across the range.
+// The synthesizer's gain at full volume: with FluidR3_GM the town's tune comes out at about
+// -16 LUFS with its true peak below -1 dBFS (bench/loudness.sh measures it). Lower volumes
+// follow the square of the setting, which sounds roughly even across the range.
 constexpr double kFullVolumeGain = 1.1;
 
-double musicGain(int volume) {
+// How much louder than FluidR3_GM each soundfont Debian packages has to be played for the tune
+// to come out equally loud, as bench/loudness.sh measured them, by the file's name in lower
+// case; every other soundfont plays as FluidR3_GM does.
+struct SoundfontTrim {
+    const char* file;
+    double db;
+};
+constexpr SoundfontTrim soundfontTrims[] = {
+    {"fluidr3_gm.sf2", 0.0},
+    {"timgm6mb.sf2", 0.3},
+    {"opl-3_fm_128m.sf2", 2.4},
+};
+
+double musicGain(int volume, const std::string& soundfont) {
     const double v = std::clamp(volume, 0, 100) / 100.0;
-    return kFullVolumeGain * v * v;
+    return kFullVolumeGain * std::pow(10.0, soundfontTrimDb(soundfont) / 20.0) * v * v;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -74,7 +89,7 @@ public:
         // The loader's libraries (GLib, libsndfile) report a damaged soundfont at length on
         // stderr; the one line below says it.
         StderrMuted muted;
-        auto synth = std::unique_ptr<Synth>(new Synth(volume));
+        auto synth = std::unique_ptr<Synth>(new Synth(musicGain(volume, soundfont)));
         const bool loaded =
             synth->synth_ && fluid_synth_sfload(synth->synth_, soundfont.c_str(), 1) >= 0;
         muted.restore();
@@ -131,11 +146,11 @@ public:
     void reset() { fluid_synth_system_reset(synth_); }
 
 private:
-    explicit Synth(int volume) {
+    explicit Synth(double gain) {
         settings_ = new_fluid_settings();
         if (!settings_) return;
         fluid_settings_setnum(settings_, "synth.sample-rate", kSampleRate);
-        fluid_settings_setnum(settings_, "synth.gain", musicGain(volume));
+        fluid_settings_setnum(settings_, "synth.gain", gain);
         fluid_settings_setint(settings_, "synth.lock-memory", 0);
         fluid_settings_setint(settings_, "synth.reverb.active", 1);
         fluid_settings_setnum(settings_, "synth.reverb.room-size", 0.5);
@@ -452,14 +467,93 @@ std::vector<std::filesystem::path> soundfontsIn(const std::filesystem::path& fol
     return found;
 }
 
+// A soundfont's name as it is compared: letters and digits only, in lower case
+// ("OPL-3_FM_128M" is "opl3fm128m").
+std::string comparable(std::string_view name) {
+    std::string out;
+    for (const char c : name)
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string lowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+std::string environmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// A path as a shell would read it: "~/" is the home folder.
+std::string expandHome(const std::string& path) {
+    const std::string home = environmentValue("HOME");
+    if (path.rfind("~/", 0) == 0 && !home.empty()) return home + path.substr(1);
+    return path;
+}
+
 }  // namespace
+
+std::vector<std::string> soundfontFolders() {
+    std::vector<std::string> folders;
+    const std::string home = environmentValue("HOME");
+    std::string data = environmentValue("XDG_DATA_HOME");
+    if (data.empty() || data.front() != '/') data = home.empty() ? "" : home + "/.local/share";
+    if (!data.empty()) {
+        for (const char* below : {"/soundfonts", "/sounds/sf2", "/sounds/sf3"})
+            folders.push_back(data + below);
+    }
+    for (const char* system : {"/usr/local/share/soundfonts", "/usr/share/sounds/sf2",
+                               "/usr/share/sounds/sf3", "/usr/share/soundfonts"})
+        folders.emplace_back(system);
+    return folders;
+}
+
+std::string soundfontNamed(std::string_view name, const std::vector<std::string>& folders) {
+    const std::string file = lowerCase(std::string(name));
+    const bool withExtension = isSoundfontName(file);
+    const std::string wanted =
+        comparable(withExtension ? std::filesystem::path(file).stem().string() : file);
+    if (wanted.empty()) return "";
+    std::string sameName, startingWith;
+    for (const std::string& folder : folders) {
+        for (const auto& path : soundfontsIn(folder)) {
+            const std::string stem = comparable(path.stem().string());
+            if (withExtension && lowerCase(path.filename().string()) == file) return path.string();
+            if (sameName.empty() && stem == wanted) sameName = path.string();
+            if (startingWith.empty() && stem.rfind(wanted, 0) == 0) startingWith = path.string();
+        }
+    }
+    return sameName.empty() ? startingWith : sameName;
+}
+
+double soundfontTrimDb(const std::string& soundfont) {
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(soundfont, error);
+    const std::string file =
+        lowerCase((error ? std::filesystem::path(soundfont) : real).filename().string());
+    for (const SoundfontTrim& trim : soundfontTrims)
+        if (file == trim.file) return trim.db;
+    return 0.0;
+}
 
 std::string findSoundfont(const std::string& requested) {
     if (!requested.empty()) {
-        if (isReadableFile(requested)) return requested;
+        const std::string path = expandHome(requested);
+        if (isReadableFile(path)) return path;
+        const bool isName = requested.find('/') == std::string::npos;
+        if (isName) {
+            const std::string named = soundfontNamed(requested, soundfontFolders());
+            if (!named.empty()) return named;
+        }
         static std::atomic<bool> warned{false};
         if (!warned.exchange(true)) {
-            warn("soundfont " + requested + " is not readable; using the system's");
+            warn(isName ? "no soundfont " + requested +
+                              " is installed or in the current folder; using the system's"
+                        : "soundfont " + requested + " is not readable; using the system's");
         }
     }
     for (const char* known :

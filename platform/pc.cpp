@@ -51,6 +51,7 @@ std::unique_ptr<Backend> makeBackend(const PcOptions& options) {
     backend.placement = options.placement;
     backend.screenshotPrefix = options.program;
     backend.windowId = options.windowId;
+    backend.controllerKeys = controllerKeysFor(options.program, options.settings);
     switch (options.video) {
         case VideoKind::Window: return makeWindowBackend(backend);
         case VideoKind::Terminal: return makeTerminalBackend(backend);

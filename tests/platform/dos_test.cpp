@@ -164,7 +164,9 @@ TEST(Dos, ShellFindsOnlyTheProgramsInTheProgramsOwnFolder) {
     for (const char* line : {"other", "sh -c true", "..\\bin\\play", "/bin/sh", "pl*", ""}) {
         pc.console().cls();
         EXPECT_EQ(pc.dos().shell(line), *line ? 127 : 0) << line;
-        if (*line) EXPECT_EQ(testing_pc::textRow(pc, 1), "Bad command or file name") << line;
+        if (*line) {
+            EXPECT_EQ(testing_pc::textRow(pc, 1), "Bad command or file name") << line;
+        }
     }
     ::setenv("PATH", path.c_str(), 1);
     EXPECT_FALSE(root.exists("bin/where.txt"));  // the play and other first on PATH never ran

@@ -55,6 +55,9 @@ HostFolders hostFolders();
 std::string picturesFolderFor(const std::string& xdgPicturesDir, const std::string& xdgConfigHome,
                               const std::string& home);
 std::string picturesFolder();
+// The last absolute XDG_PICTURES_DIR line of a user-dirs.dirs text ("$HOME" expanded to
+// `homeFolder`), or "".
+std::string picturesLineOf(std::string_view text, const std::string& homeFolder);
 
 // Makes a folder and those on the way (owner-only where it creates them); false, with a
 // warning, when it cannot.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/host_file.h"
 #include "platform/midi_sequencer.h"
 
 namespace platform {
@@ -310,46 +311,56 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
-// A 44100 Hz 16-bit stereo WAV file; the sizes in the header are filled in by finish().
+// A 44100 Hz 16-bit stereo WAV file, written as a new version of the file that takes the old
+// one's place only when it is complete; the sizes in the header are filled in by finish(). A
+// write that fails stops the rendering at once, with a warning: the old file stays as it was
+// and nothing of the new one is left.
 class WavFile {
 public:
-    explicit WavFile(const std::string& path) : file_(std::fopen(path.c_str(), "wb")) {
-        if (file_) writeHeader(0);
+    explicit WavFile(const std::string& path) : path_(path), file_(path) {
+        if (file_.ok()) file_.write(header(0));
     }
     ~WavFile() { finish(); }
     WavFile(const WavFile&) = delete;
     WavFile& operator=(const WavFile&) = delete;
 
-    bool isOpen() const { return file_ != nullptr; }
+    bool isOpen() const { return file_.ok(); }
+    const std::string& path() const { return path_; }
+    int error() const { return file_.error(); }
 
     void write(const float* samples, int count) {
-        if (!file_) return;
+        if (done_) return;
         buffer_.resize(count * 2);
         for (int i = 0; i < count; ++i) {
             const auto value = static_cast<std::int16_t>(std::lrint(samples[i] * 32767.0f));
-            buffer_[2 * i] = static_cast<std::uint8_t>(value & 0xFF);
-            buffer_[2 * i + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+            buffer_[2 * i] = static_cast<char>(value & 0xFF);
+            buffer_[2 * i + 1] = static_cast<char>((value >> 8) & 0xFF);
         }
-        std::fwrite(buffer_.data(), 1, buffer_.size(), file_);
+        if (!file_.write(buffer_)) return failed();
         dataBytes_ += buffer_.size();
     }
 
     void finish() {
-        if (!file_) return;
-        std::fseek(file_, 0, SEEK_SET);
-        writeHeader(dataBytes_);
-        std::fclose(file_);
-        file_ = nullptr;
+        if (done_) return;
+        done_ = true;
+        if (!file_.writeAt(header(dataBytes_), 0) || !file_.commit()) failed();
     }
 
 private:
-    void writeHeader(std::uint64_t dataBytes) {
+    void failed() {
+        done_ = true;
+        file_.abandon();
+        warn("cannot write " + path_ + " (" + hostErrorText(file_.error()) +
+             "); the music rendering stops");
+    }
+
+    static std::string header(std::uint64_t dataBytes) {
         const auto data =
             static_cast<std::uint32_t>(std::min<std::uint64_t>(dataBytes, 0xFFFFFFDB));
-        std::vector<std::uint8_t> h;
-        const auto text = [&](const char* s) { h.insert(h.end(), s, s + 4); };
+        std::string h;
+        const auto text = [&](const char* s) { h.append(s, 4); };
         const auto le = [&](std::uint32_t v, int bytes) {
-            for (int i = 0; i < bytes; ++i) h.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+            for (int i = 0; i < bytes; ++i) h.push_back(static_cast<char>(v >> (8 * i)));
         };
         constexpr int kBytesPerFrame = kChannels * 2;
         text("RIFF");
@@ -365,14 +376,15 @@ private:
         le(16, 2);
         text("data");
         le(data, 4);
-        std::fwrite(h.data(), 1, h.size(), file_);
+        return h;
     }
 
-    std::FILE* file_;
+    std::string path_;
+    ReplacementFile file_;
+    bool done_ = false;
     std::uint64_t dataBytes_ = 0;
-    std::vector<std::uint8_t> buffer_;
+    std::string buffer_;
 };
-
 // Renders into a WAV file as machine time advances, so the file is what a listener of the
 // machine would have heard, whatever the speed of the host.
 class WavDriver : public MidiDriver {
@@ -486,7 +498,8 @@ std::unique_ptr<MidiDriver> makeMidiDriver(const AudioOptions& options) {
     if (options.kind == AudioKind::Wav) {
         auto file = std::make_unique<WavFile>(options.wavPath);
         if (!file->isOpen()) {
-            warn("cannot write " + options.wavPath + "; music is off");
+            warn("cannot write " + options.wavPath + " (" + hostErrorText(file->error()) +
+                 "); music is off");
             return std::make_unique<SilentDriver>();
         }
         // Without a soundfont the file still follows machine time, in silence.

@@ -51,12 +51,13 @@ int main(int argc, char** argv) {
         return *status;
     const platform::HostFolders folders = platform::hostFolders();
     if (folders.installed && !platform::makeUserFolder(folders.userFolder)) return 1;
-    platform::PcOptions options =
-        platform::optionsFrom("setup", platform::VideoKind::Terminal, folders.settingsPath());
-    options.audio.kind = platform::AudioKind::None;  // setup plays no music
+    platform::PcOptions options;
     std::string finalScreen;
     int status = 0;
     try {
+        options =
+            platform::optionsFrom("setup", platform::VideoKind::Terminal, folders.settingsPath());
+        options.audio.kind = platform::AudioKind::None;  // setup plays no music
         platform::Pc pc(options);
         try {
             setup::runDialogue(pc, folders.installed ? folders.userFolder : std::string());

@@ -46,7 +46,8 @@ std::string temporaryNameFor(const std::string& target) {
     static std::atomic<unsigned> count{0};
     std::uint64_t random = 0;
     if (::getrandom(&random, sizeof random, GRND_NONBLOCK) != sizeof random)
-        random = static_cast<std::uint64_t>(std::rand()) << 32 ^ static_cast<std::uint64_t>(std::rand());
+        random =
+            static_cast<std::uint64_t>(std::rand()) << 32 ^ static_cast<std::uint64_t>(std::rand());
     char suffix[64];
     std::snprintf(suffix, sizeof suffix, ".%ld.%u.%016llx", static_cast<long>(::getpid()),
                   count.fetch_add(1), static_cast<unsigned long long>(random));
@@ -171,8 +172,8 @@ bool ReplacementFile::useTarget() {
 
 // O_EXCL with O_NOFOLLOW: an entry already at `name`, a link above all, is never opened.
 bool ReplacementFile::create(const std::string& name, const struct stat* like) {
-    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                 0666);
+    fd_ =
+        ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd_ < 0) {
         error_ = errno;
         return false;
@@ -202,7 +203,9 @@ ReplacementFile::ReplacementFile(std::string target, const struct stat* like,
     if (useTarget()) create(temporaryName, like);
 }
 
-ReplacementFile::~ReplacementFile() { abandon(); }
+ReplacementFile::~ReplacementFile() {
+    abandon();
+}
 
 bool ReplacementFile::failed(int error) {
     if (error_ == 0) error_ = error;
@@ -210,7 +213,9 @@ bool ReplacementFile::failed(int error) {
     return false;
 }
 
-bool ReplacementFile::write(std::string_view bytes) { return writeAt(bytes, end_); }
+bool ReplacementFile::write(std::string_view bytes) {
+    return writeAt(bytes, end_);
+}
 
 bool ReplacementFile::writeAt(std::string_view bytes, std::uint64_t offset) {
     if (fd_ < 0) return false;
@@ -248,9 +253,13 @@ bool ReplacementFile::finish(bool replace) {
     return true;
 }
 
-bool ReplacementFile::commit() { return finish(true); }
+bool ReplacementFile::commit() {
+    return finish(true);
+}
 
-bool ReplacementFile::commitAsNew() { return finish(false); }
+bool ReplacementFile::commitAsNew() {
+    return finish(false);
+}
 
 void ReplacementFile::abandon() {
     if (fd_ >= 0) ::close(fd_);

@@ -4,8 +4,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <string_view>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/host_file.h"
@@ -35,11 +35,13 @@ std::vector<std::uint8_t> encodeRgbPng(const Picture& picture) {
         return {};
     }
     png_set_write_fn(png, &bytes, appendBytes, noFlush);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
+                 static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < picture.height; ++y)
-        png_write_row(png, const_cast<png_bytep>(picture.rgb.data() + static_cast<std::size_t>(y) * picture.width * 3));
+        png_write_row(png, const_cast<png_bytep>(picture.rgb.data() +
+                                                 static_cast<std::size_t>(y) * picture.width * 3));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return bytes;

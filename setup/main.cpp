@@ -30,7 +30,8 @@ std::string screenText(platform::Pc& pc) {
     for (int row = 0; row < platform::Video::textRows; ++row) {
         std::string line;
         for (int column = 0; column < platform::Video::textColumns; ++column)
-            line += static_cast<char>(pc.video().cells()[row * platform::Video::textColumns + column] & 0xFF);
+            line += static_cast<char>(
+                pc.video().cells()[row * platform::Video::textColumns + column] & 0xFF);
         line.erase(line.find_last_not_of(' ') + 1);
         pending += platform::cp437ToUtf8(line) + "\n";
         if (!line.empty()) {
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     // The terminal gives its screen back when the program ends; leave the dialogue readable.
-    if (options.video == platform::VideoKind::Terminal && status == 0) std::fputs(finalScreen.c_str(), stdout);
+    if (options.video == platform::VideoKind::Terminal && status == 0)
+        std::fputs(finalScreen.c_str(), stdout);
     return status;
 }

@@ -231,3 +231,58 @@ TEST_F(Installed, EveryPublicCommandAnswersHelpAndVersion) {
     // Nothing was started: no user folder.
     EXPECT_FALSE(home.exists(".config"));
 }
+
+// The user's tavro.cfg outlived the data folder it names. One a first run wrote (an install's
+// data tree: a moved prefix, an earlier install elsewhere) is pointed at this game's data tree,
+// keeping the sound and delay answers, and the game starts; any other ends on the start-up's
+// error screen as before, with one line saying which folder and what to do.
+TEST_F(Installed, AConfigurationWhoseDataFolderIsGoneIsMendedOrExplained) {
+    const std::string moved =
+        "\"Zorvan\"\r\n\"y\"\r\n\"/opt/old-prefix/share/games/tavro/\"\r\n3\r\n";
+    home.write(".config/tavro/tavro.cfg", moved);
+    const CommandResult mended = run("tavro", toTheMenu);
+    EXPECT_EQ(mended.status, 3) << mended.err;
+    EXPECT_EQ(home.read(".config/tavro/tavro.cfg"),
+              "\"Zorvan\"\r\n\"y\"\r\n\"" + data().string() + "/\"\r\n3\r\n");
+    EXPECT_EQ(mended.err, "tavro: the game folder /opt/old-prefix/share/games/tavro named in " +
+                              userConfig() + " is gone; it now names " + data().string() +
+                              "/ (sound and delay factor kept)\ninput script exhausted\n");
+    EXPECT_TRUE(start.exists("menu.png"));
+    // Said once: the next run finds its data.
+    EXPECT_EQ(run("tavro", toTheMenu).err, "input script exhausted\n");
+
+    const std::string own = "\"Zorvan\"\r\n\"n\"\r\n\"/home/someone/games/tavro/\"\r\n5\r\n";
+    home.write(".config/tavro/tavro.cfg", own);
+    fs::remove(start.path() / "menu.png");
+    const CommandResult explained = run("tavro", toTheMenu);
+    EXPECT_NE(explained.status, 0);
+    EXPECT_EQ(home.read(".config/tavro/tavro.cfg"), own);
+    EXPECT_EQ(explained.err.rfind("tavro: the game folder /home/someone/games/tavro/ named in " +
+                                      userConfig() +
+                                      " does not exist; run tavro-setup to choose it again\n",
+                                  0),
+              0u)
+        << explained.err;
+    EXPECT_NE(start.read("startup.txt").find("Path not found"), std::string::npos);
+    EXPECT_FALSE(start.exists("menu.png"));
+}
+
+// Setup's screen keeps its one message; standard error says why the folder was refused.
+TEST_F(Installed, SetupSaysWhyItAsksForTheFolderAgain) {
+    ASSERT_EQ(run("tavro", toTheMenu).status, 3);
+    ASSERT_EQ(::chmod(userConfig().c_str(), 0444), 0);
+    const CommandResult r =
+        run("tavro-setup",
+            "0 key y\n+10 type /nonexistent/folder/\n+10 key Enter\n+10 key 3 Enter\n"
+            "+10 type " +
+                data().string() + "/\n+10 key Enter\n+10 shot refused\n");
+    EXPECT_EQ(r.status, 3) << r.err;  // asked a third time, when the script has ended
+    EXPECT_NE(start.read("refused.txt").find("Directory invalid.  Please re-enter."),
+              std::string::npos);
+    EXPECT_EQ(r.err,
+              "tavro-setup: the folder \"/nonexistent/folder/\" cannot be entered (Path not "
+              "found)\n"
+              "tavro-setup: cannot write tavro.cfg (" +
+                  userConfig() + ": the file is read-only)\ninput script exhausted\n");
+    ::chmod(userConfig().c_str(), 0644);
+}

@@ -12,8 +12,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static fuzz::Harness fixture("image-fuzz", "fuzz.til");
-    static bool graphics = (fixture.pc.video().setMode(0x13), true);
-    (void)graphics;
+    // Set once: graphics mode, and the folder of the input, so that its name is one look-up.
+    static bool ready =
+        (fixture.pc.video().setMode(0x13), fixture.pc.dos().chdir(fixture.folder), true);
+    (void)ready;
     fixture.write(data, size);
 
     // A glyph, a character sprite, a tile slot and a portrait buffer, each drawn after loading
@@ -22,12 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          {std::size_t{164}, std::size_t{644}, std::size_t{804}, std::size_t{1801 * 4}}) {
         std::vector<std::uint8_t> array(bytes);
         fuzz::expectingBasicErrors([&] {
-            game::loadImage(fixture.pc, fixture.file, array);
+            game::loadImage(fixture.pc, "fuzz.til", array);
             game::BLASTPUT(game::screenView(fixture.pc), array, 150, 90, 0);
             game::putBlock(game::screenView(fixture.pc), array, 5, 72);
         });
     }
-    fuzz::expectingBasicErrors([&] { game::loadImageToScreen(fixture.pc, fixture.file); });
+    fuzz::expectingBasicErrors([&] { game::loadImageToScreen(fixture.pc, "fuzz.til"); });
     if (fixture.pc.dos().isOpen(1)) std::abort();  // every load closes its file
     return 0;
 }

@@ -23,17 +23,18 @@ const char* const help =
     "A top-down role-playing demo in a 320x200 window. It takes no arguments.\n"
     "\n"
     "Installed, it reads tavro.cfg (sound card, game folder, delay factor) from\n"
-    "~/.config/tavro ($XDG_CONFIG_HOME/tavro), writes a default there on the first run, and\n"
-    "keeps the window's size and fullscreen state and the music volume in settings.ini beside\n"
-    "it; tavro-setup asks for the configuration again. A portable copy (a tavro.cfg beside the\n"
-    "programs) reads tavro.cfg from the folder it is started in.\n"
+    "~/.config/tavro ($XDG_CONFIG_HOME/tavro), writes a default there on the first\n"
+    "run, and keeps the window's size and fullscreen state and the music volume in\n"
+    "settings.ini beside it; tavro-setup asks for the configuration again. A portable\n"
+    "copy (a tavro.cfg beside the programs) reads tavro.cfg from the folder it is\n"
+    "started in.\n"
     "\n"
-    "Arrow keys walk, Space acts, Esc ends the game, Alt+Enter toggles fullscreen, F12 saves a\n"
-    "screenshot.\n"
+    "Arrow keys walk, Space acts, Esc ends the game, Alt+Enter toggles fullscreen,\n"
+    "F12 saves a screenshot.\n"
     "\n"
-    "Environment: TAVRO_VIDEO (window, terminal, headless), TAVRO_SCALE, TAVRO_FULLSCREEN,\n"
-    "TAVRO_VOLUME (0-100), TAVRO_AUDIO (sdl, none, wav:PATH), TAVRO_SOUNDFONT, TAVRO_CLOCK,\n"
-    "TAVRO_INPUT, TAVRO_SHOTS. See tavro(6).\n";
+    "Environment: TAVRO_VIDEO (window, terminal, headless), TAVRO_SCALE,\n"
+    "TAVRO_FULLSCREEN, TAVRO_VOLUME (0-100), TAVRO_AUDIO (sdl, none, wav:PATH),\n"
+    "TAVRO_SOUNDFONT, TAVRO_CLOCK, TAVRO_INPUT, TAVRO_SHOTS. See tavro(6).\n";
 
 // An installed game's first run: the default tavro.cfg in the user's folder, the DOS current
 // folder the game starts in. Music is asked for whenever there is a soundfont to play it with:
@@ -57,7 +58,8 @@ bool endsWith(std::string_view text, std::string_view end) {
 }
 
 // An installed game's tavro.cfg that names a data folder which is gone. One that a first run
-// wrote (an install's data tree, left behind by a moved prefix or an earlier install elsewhere)
+// wrote (an install's data tree, <prefix>/share/games/tavro, left behind by a moved prefix or
+// an earlier install elsewhere)
 // is pointed at the data tree this game has, keeping the sound and delay answers; any other is
 // the user's, and the start-up's error screen says the rest.
 void findTheDataAgain(platform::Pc& pc, const platform::HostFolders& folders) {
@@ -79,7 +81,8 @@ void findTheDataAgain(platform::Pc& pc, const platform::HostFolders& folders) {
     std::string folder = config.directory;
     while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
     if (folder.empty() || pc.dos().folderExists(folder)) return;
-    if (!endsWith(folder, "/share/games/tavro") || folder == folders.dataFolder) {
+    if (!endsWith(folder, std::string("/") + platform::installedDataFolder()) ||
+        folder == folders.dataFolder) {
         platform::warn("the game folder " + config.directory + " named in " + file +
                        " does not exist; run tavro-setup to choose it again");
         return;

@@ -17,6 +17,12 @@
 #ifndef TAVRO_VERSION
 #define TAVRO_VERSION "0"
 #endif
+#ifndef TAVRO_DATA_FROM_PROGRAMS
+#define TAVRO_DATA_FROM_PROGRAMS "../../../share/games/tavro"
+#endif
+#ifndef TAVRO_INSTALL_DATA
+#define TAVRO_INSTALL_DATA "share/games/tavro"
+#endif
 
 namespace platform {
 
@@ -74,6 +80,10 @@ const char* programVersion() {
     return TAVRO_VERSION;
 }
 
+const char* dataFromProgramFolder() { return TAVRO_DATA_FROM_PROGRAMS; }
+
+const char* installedDataFolder() { return TAVRO_INSTALL_DATA; }
+
 std::string runningProgramFolder() {
     char buffer[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
@@ -93,7 +103,7 @@ HostFolders hostFoldersFor(const std::string& programFolder, const std::string& 
         return folders;
     }
     const std::filesystem::path data =
-        (std::filesystem::path(folders.programFolder) / dataFromProgramFolder).lexically_normal();
+        (std::filesystem::path(folders.programFolder) / dataFromProgramFolder()).lexically_normal();
     if (!isFolder(data.string())) return folders;
     folders.installed = true;
     folders.dataFolder = withoutTrailingSeparator(data.string());

@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -444,6 +445,28 @@ bool isReadableFile(const std::filesystem::path& path) {
     return std::ifstream(path, std::ios::binary).good();
 }
 
+// The system's data folders, most important first: $XDG_DATA_DIRS, by the base directory
+// rules (/usr/local/share:/usr/share when unset or empty; relative entries are not valid).
+// /usr/share is looked in last in any case, where the distributions put their soundfonts.
+std::vector<std::string> systemDataFolders() {
+    const char* value = std::getenv("XDG_DATA_DIRS");
+    const std::string list = value && *value ? value : "/usr/local/share:/usr/share";
+    std::vector<std::string> folders;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t end = std::min(list.find(':', start), list.size());
+        std::string folder = list.substr(start, end - start);
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        if (!folder.empty() && folder.front() == '/' &&
+            std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+        start = end + 1;
+    }
+    if (std::find(folders.begin(), folders.end(), "/usr/share") == folders.end())
+        folders.push_back("/usr/share");
+    return folders;
+}
+
 bool isSoundfontName(const std::filesystem::path& path) {
     std::string ext = path.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(),
@@ -474,15 +497,19 @@ std::string findSoundfont(const std::string& requested) {
             warn("soundfont " + requested + " is not readable; using the system's");
         }
     }
-    for (const char* known :
-         {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf3/default-GM.sf3",
-          "/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2"}) {
-        if (isReadableFile(known)) return known;
+    const std::vector<std::string> dataFolders = systemDataFolders();
+    for (const std::string& data : dataFolders) {
+        for (const char* known : {"sounds/sf2/default-GM.sf2", "sounds/sf3/default-GM.sf3",
+                                  "sounds/sf2/FluidR3_GM.sf2", "sounds/sf2/TimGM6mb.sf2"}) {
+            const std::string path = data + "/" + known;
+            if (isReadableFile(path)) return path;
+        }
     }
-    for (const char* folder :
-         {"/usr/share/sounds/sf2", "/usr/share/sounds/sf3", "/usr/share/soundfonts"}) {
-        const auto found = soundfontsIn(folder);
-        if (!found.empty()) return found.front().string();
+    for (const std::string& data : dataFolders) {
+        for (const char* folder : {"sounds/sf2", "sounds/sf3", "soundfonts"}) {
+            const auto found = soundfontsIn(data + "/" + folder);
+            if (!found.empty()) return found.front().string();
+        }
     }
     return "";
 }

@@ -15,13 +15,15 @@
 namespace {
 
 const char* const help =
-    "Asks whether there is a sound card, in which folder the game's files are and which delay\n"
-    "factor (1-9) to use, and writes tavro.cfg. Installed, the file goes to ~/.config/tavro\n"
-    "(XDG_CONFIG_HOME), where the game reads it; the folder typed must exist (the game's data\n"
-    "is in /usr/share/games/tavro/ for an install in /usr). A portable copy writes it in the\n"
-    "folder typed.\n"
+    "Asks whether there is a sound card, in which folder the game's files are and\n"
+    "which delay factor (1-9) to use, and writes tavro.cfg. Installed, the file goes\n"
+    "to ~/.config/tavro (XDG_CONFIG_HOME), where the game reads it; the folder typed\n"
+    "must exist (the game's data is in /usr/share/games/tavro/ for an install in\n"
+    "/usr). A portable copy writes it in the folder typed. When a folder is refused,\n"
+    "standard error says why.\n"
     "\n"
-    "Runs in this terminal; TAVRO_VIDEO=window opens a window instead. See tavro-setup(6).\n";
+    "Runs in this terminal; TAVRO_VIDEO=window opens a window instead.\n"
+    "See tavro-setup(6).\n";
 
 // The text screen's lines down to the last one that holds something, as UTF-8.
 std::string screenText(platform::Pc& pc) {

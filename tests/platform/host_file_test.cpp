@@ -321,11 +321,15 @@ TEST(HostFileWriting, TwoWritersNeverLeaveADamagedFile) {
             ++damaged;
         int status = 0;
         running = ::waitpid(-1, &status, WNOHANG) == 0;
-        if (!running) EXPECT_EQ(WEXITSTATUS(status), 0) << "a write failed";
+        if (!running) {
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "a write failed";
+        }
     }
     for (const pid_t pid : children) {
         int status = 0;
-        if (::waitpid(pid, &status, 0) == pid) EXPECT_EQ(WEXITSTATUS(status), 0);
+        if (::waitpid(pid, &status, 0) == pid) {
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+        }
     }
     EXPECT_EQ(damaged, 0) << "of " << reads << " reads";
     EXPECT_EQ(entriesOf(folder.str()), std::vector<std::string>{"settings.ini"});

@@ -27,8 +27,8 @@ constexpr const char* usageText =
     "  info    the header fields and the chunk types of every frame of one pass\n"
     "  frames  every frame of one pass in playback order as indexed PNGs 0001.png ...\n"
     "          (the frames an earlier run left in DIR are removed first)\n"
-    "  make    an animation from 320x200 PNGs of at most 256 colours each (--speed: ticks\n"
-    "          of 1/70 s for FLI, milliseconds for FLC)\n";
+    "  make    an animation from 320x200 PNGs of at most 256 colours each\n"
+    "          (--speed: ticks of 1/70 s for FLI, milliseconds for FLC)\n";
 
 // A failure that ends the tool with status 1 and this line.
 struct Failure {

@@ -157,13 +157,15 @@ std::string hostErrorText(int error) {
 }
 
 // A link to a file stays a link; anything but a regular file is never replaced.
-bool ReplacementFile::useTarget() {
+// The old file's status, when there is one, is kept in `old`.
+bool ReplacementFile::useTarget(struct stat& old, bool& exists) {
     struct stat st {};
     if (::lstat(target_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         char real[PATH_MAX];
         if (::realpath(target_.c_str(), real)) target_ = real;
     }
-    if (::stat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    exists = ::stat(target_.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) {
         error_ = notARegularFile;
         return false;
     }
@@ -189,9 +191,13 @@ bool ReplacementFile::create(const std::string& name, const struct stat* like) {
     return true;
 }
 
+// The new version keeps the mode of the file it replaces unless `like` says otherwise.
 ReplacementFile::ReplacementFile(std::string target, const struct stat* like)
     : target_(std::move(target)) {
-    if (!useTarget()) return;
+    struct stat old {};
+    bool exists = false;
+    if (!useTarget(old, exists)) return;
+    if (!like && exists) like = &old;
     for (int attempt = 0; attempt < 100; ++attempt) {
         if (create(temporaryNameFor(target_), like) || error_ != EEXIST) return;
     }
@@ -200,7 +206,10 @@ ReplacementFile::ReplacementFile(std::string target, const struct stat* like)
 ReplacementFile::ReplacementFile(std::string target, const struct stat* like,
                                  std::string temporaryName)
     : target_(std::move(target)) {
-    if (useTarget()) create(temporaryName, like);
+    struct stat old {};
+    bool exists = false;
+    if (!useTarget(old, exists)) return;
+    create(temporaryName, like ? like : exists ? &old : nullptr);
 }
 
 ReplacementFile::~ReplacementFile() {

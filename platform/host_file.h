@@ -43,9 +43,9 @@ inline constexpr int notARegularFile = 1 << 20;
 class ReplacementFile {
 public:
     // Creates the temporary file in `target`'s folder. A target that is a link to a file stays
-    // a link: the file it leads to is the one replaced, in its own folder. `like`, when given,
-    // is the old file's status: the new one takes its mode, and its owner and group as far as
-    // the user may.
+    // a link: the file it leads to is the one replaced, in its own folder. The new file takes
+    // the mode of `like` (a status), else of the file it replaces, and its owner and group as
+    // far as the user may.
     explicit ReplacementFile(std::string target, const struct stat* like = nullptr);
     // As above, with the temporary file's name given: EEXIST when anything has that name.
     ReplacementFile(std::string target, const struct stat* like, std::string temporaryName);
@@ -68,7 +68,7 @@ public:
     void abandon();
 
 private:
-    bool useTarget();
+    bool useTarget(struct stat& old, bool& exists);
     bool create(const std::string& name, const struct stat* like);
     bool finish(bool replace);
     bool failed(int error);

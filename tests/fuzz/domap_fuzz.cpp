@@ -5,7 +5,7 @@
 //
 // The game state is built once; each input starts from an empty map and the view, size and
 // facing the state had when it was built, so every run sees the same state before its input.
-#include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "fuzz_support.h"
@@ -32,8 +32,9 @@ struct Fixture : fuzz::Harness {
     }
 
     void reset() {
+        // Zero bits are 0.0f; memset is not traced, a loop here would be.
         for (int j = state.MAP.lo2(); j <= state.MAP.hi2(); ++j)
-            std::fill_n(state.MAP.column(j), state.MAP.columnSize(), 0.0f);
+            std::memset(state.MAP.column(j), 0, state.MAP.columnSize() * sizeof(float));
         state.SIZEX = state.SIZEY = 0;
         state.VISIBLEX = state.VISIBLEY = 0;
         state.X = state.Y = 0;

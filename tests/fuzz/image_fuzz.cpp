@@ -2,6 +2,7 @@
 // stored address, on a headless PC. A BASIC error (a bad mark, data too large for the array or
 // the screen, a short file) is an expected outcome; anything else is a fault.
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "fuzz_support.h"
@@ -20,9 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // A glyph, a character sprite, a tile slot and a portrait buffer, each drawn after loading
     // as the game draws them: clipped with a transparent colour, and opaque.
-    for (const std::size_t bytes :
-         {std::size_t{164}, std::size_t{644}, std::size_t{804}, std::size_t{1801 * 4}}) {
-        std::vector<std::uint8_t> array(bytes);
+    // Each array exactly sized, so that the sanitizer sees any access outside it; made once and
+    // cleared for each input.
+    static std::array<std::vector<std::uint8_t>, 4> arrays = {
+        std::vector<std::uint8_t>(164), std::vector<std::uint8_t>(644),
+        std::vector<std::uint8_t>(804), std::vector<std::uint8_t>(1801 * 4)};
+    for (std::vector<std::uint8_t>& array : arrays) {
+        std::memset(array.data(), 0, array.size());
         fuzz::expectingBasicErrors([&] {
             game::loadImage(fixture.pc, "fuzz.til", array);
             game::BLASTPUT(game::screenView(fixture.pc), array, 150, 90, 0);

@@ -230,13 +230,16 @@ TEST(HostFileReading, EveryReaderWarnsOnceAndGoesOnWithTheDefaults) {
 // ---------------------------------------------------------------------------------------------
 // Writing
 
+// The new version has the old one's mode.
 TEST(HostFileWriting, EveryWriterReplacesItsFileWholeAndLeavesNothingElse) {
     for (const Writer& writer : writers()) {
         SCOPED_TRACE(writer.name);
         ScratchFolder folder;
         folder.write(writer.file, "old bytes");
+        fs::permissions(folder.file(writer.file), fs::perms(0640));
         EXPECT_TRUE(writer.write(folder.str()));
         EXPECT_NE(folder.read(writer.file), "old bytes");
+        EXPECT_EQ(fs::status(folder.file(writer.file)).permissions(), fs::perms(0640));
         EXPECT_EQ(entriesOf(folder.str()), std::vector<std::string>{writer.file});
     }
 }

@@ -3,6 +3,7 @@
 // in games. Runs start from another folder with an empty home, as a new user's first run.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -83,15 +84,15 @@ protected:
     }
 
     // Runs a public command from `start` with only the environment a desktop session would
-    // give it (and `env`), headless on the virtual clock.
+    // give it (and `env`), headless on the virtual clock, with `arguments` after it.
     CommandResult run(const std::string& command, const std::string& script,
-                      const std::string& env = "") {
+                      const std::string& env = "", const std::string& arguments = "") {
         start.write("script.txt", script);
         const std::string line =
             "cd '" + start.str() + "' && env -i PATH=/usr/bin:/bin HOME='" + home.str() +
             "' TAVRO_VIDEO=headless TAVRO_CLOCK=virtual TAVRO_AUDIO=none TAVRO_INPUT='" +
             start.file("script.txt") + "' " + env + " '" +
-            (prefix.path() / "games" / command).string() + "'";
+            (prefix.path() / "games" / command).string() + "' " + arguments;
         return runCommand(errFile, line);
     }
 
@@ -285,4 +286,23 @@ TEST_F(Installed, SetupSaysWhyItAsksForTheFolderAgain) {
               "tavro-setup: cannot write tavro.cfg (" +
                   userConfig() + ": the file is read-only)\ninput script exhausted\n");
     ::chmod(userConfig().c_str(), 0644);
+}
+
+// A settings file that is not a file (here a FIFO, which an open would wait on for ever) is
+// refused at once by every program, with one warning, and each goes on with the defaults.
+TEST_F(Installed, EveryProgramRefusesASettingsFileThatIsNoFile) {
+    fs::create_directories(home.path() / ".config/tavro");
+    const std::string settings = home.file(".config/tavro/settings.ini");
+    ASSERT_EQ(::mkfifo(settings.c_str(), 0600), 0);
+    const std::string warning =
+        ": ignoring the settings file " + settings + " (is a FIFO); using the defaults\n";
+    const CommandResult game = run("tavro", toTheMenu);
+    EXPECT_EQ(game.status, 3) << game.err;
+    EXPECT_EQ(game.err.rfind("tavro" + warning, 0), 0u) << game.err;
+    const CommandResult setup = run("tavro-setup", "0 key y\n");
+    EXPECT_EQ(setup.err.rfind("tavro-setup" + warning, 0), 0u) << setup.err;
+    const CommandResult play =
+        run("tavro-play", "", "", "'" + (data() / "fmv/zorvan.fli").string() + "' -m1");
+    EXPECT_EQ(play.err.rfind("tavro-play" + warning, 0), 0u) << play.err;
+    EXPECT_EQ(fs::status(settings).type(), fs::file_type::fifo);
 }

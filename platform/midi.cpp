@@ -318,8 +318,10 @@ private:
 // and nothing of the new one is left.
 class WavFile {
 public:
+    // A file that cannot be begun is said once, by the driver's maker.
     explicit WavFile(const std::string& path) : path_(path), file_(path) {
         if (file_.ok()) file_.write(header(0));
+        done_ = !file_.ok();
     }
     ~WavFile() { finish(); }
     WavFile(const WavFile&) = delete;
@@ -386,6 +388,7 @@ private:
     std::uint64_t dataBytes_ = 0;
     std::string buffer_;
 };
+
 // Renders into a WAV file as machine time advances, so the file is what a listener of the
 // machine would have heard, whatever the speed of the host.
 class WavDriver : public MidiDriver {
@@ -447,7 +450,6 @@ bool isReadableFile(const std::filesystem::path& path) {
 
 // The system's data folders, most important first: $XDG_DATA_DIRS, by the base directory
 // rules (/usr/local/share:/usr/share when unset or empty; relative entries are not valid).
-// /usr/share is looked in last in any case, where the distributions put their soundfonts.
 std::vector<std::string> systemDataFolders() {
     const char* value = std::getenv("XDG_DATA_DIRS");
     const std::string list = value && *value ? value : "/usr/local/share:/usr/share";
@@ -462,8 +464,6 @@ std::vector<std::string> systemDataFolders() {
             folders.push_back(folder);
         start = end + 1;
     }
-    if (std::find(folders.begin(), folders.end(), "/usr/share") == folders.end())
-        folders.push_back("/usr/share");
     return folders;
 }
 

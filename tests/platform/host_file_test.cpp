@@ -154,8 +154,11 @@ const std::vector<Writer>& writers() {
              AudioOptions audio;
              audio.kind = AudioKind::Wav;
              audio.wavPath = folder + "/music.wav";
-             audio.soundfont = "/nonexistent.sf2";
+             // No soundfont: the file follows machine time in silence. The synthesizer's
+             // threads would not survive the fork of the full-disk tests.
+             ::setenv("XDG_DATA_DIRS", "/nonexistent", 1);
              auto driver = makeMidiDriver(audio);
+             ::unsetenv("XDG_DATA_DIRS");
              driver->start();
              driver->advanceTo(2'000'000'000);
              driver->shutdown();
@@ -262,11 +265,32 @@ TEST(HostFileWriting, AFullDiskKeepsTheOldFileAndLeavesNoPartialOne) {
                 EXPECT_TRUE(entriesOf(folder.str()).empty());
             }
             if (std::string(writer.file) != "tavro.cfg" && std::string(writer.file) != "shot.png") {
+                EXPECT_EQ(err.find("cannot write"), err.rfind("cannot write"))
+                    << "said twice: " << err;
                 EXPECT_NE(err.find("cannot write"), std::string::npos) << err;
                 EXPECT_NE(err.find("File too large"), std::string::npos) << err;
             }
         }
     }
+}
+
+// Music rendering that runs out of disk on the way stops there, saying so once; the old file
+// stays and nothing of the new one is left.
+TEST(HostFileWriting, RenderedMusicThatCannotBeWrittenStopsAtOnce) {
+    ScratchFolder folder;
+    folder.write("music.wav", "old bytes");
+    const Writer& music = writers().back();
+    ASSERT_EQ(std::string(music.file), "music.wav");
+    const auto [status, err] =
+        inChildWithFullDisk(100'000, [&] { return music.write(folder.str()) ? 1 : 0; });
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(err.find(programName() + ": cannot write " + folder.file("music.wav") +
+                       " (File too large); the music rendering stops\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("cannot write"), err.rfind("cannot write")) << err;
+    EXPECT_EQ(folder.read("music.wav"), "old bytes");
+    EXPECT_EQ(entriesOf(folder.str()), std::vector<std::string>{"music.wav"});
 }
 
 // A link planted where the writer puts its temporary file is neither followed nor replaced:

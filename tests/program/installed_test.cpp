@@ -306,3 +306,17 @@ TEST_F(Installed, EveryProgramRefusesASettingsFileThatIsNoFile) {
     EXPECT_EQ(play.err.rfind("tavro-play" + warning, 0), 0u) << play.err;
     EXPECT_EQ(fs::status(settings).type(), fs::file_type::fifo);
 }
+
+// The first run asks for music whenever there is a soundfont, even with no audio output open
+// at that moment (an ssh session, audio not started yet): the game then plays on in silence.
+TEST_F(Installed, TheFirstRunAnswersSoundYesWhenASoundfontIsThere) {
+    start.write("font.sf2", "a soundfont the first run only sees");
+    const CommandResult first =
+        run("tavro", toTheMenu,
+            "TAVRO_AUDIO=sdl SDL_AUDIODRIVER=no-such-driver TAVRO_SOUNDFONT='" +
+                start.file("font.sf2") + "'");
+    EXPECT_EQ(first.status, 3) << first.err;
+    EXPECT_EQ(home.read(".config/tavro/tavro.cfg"), defaultConfig("y"));
+    EXPECT_NE(first.err.find("(sound y, delay factor 5)"), std::string::npos) << first.err;
+    EXPECT_TRUE(start.exists("menu.png"));
+}

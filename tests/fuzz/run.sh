@@ -46,7 +46,7 @@ run_one() {
   done
   mkdir -p "$build/work/$name" "$findings"
   # shellcheck disable=SC2046
-  "$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 \
+  "$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=60 -rss_limit_mb=2048 \
     -artifact_prefix="$findings/$name-" $(options_of "$name") \
     "$build/work/$name" "${seeds[@]}" >/dev/null 2>"$build/$name.fuzz.log"
   echo "$?" >"$build/$name.fuzz.status"

@@ -17,6 +17,7 @@
 #include "platform/cost.h"
 #include "platform/errors.h"
 #include "platform/host.h"
+#include "platform/host_file.h"
 #include "platform/pc.h"
 
 extern char** environ;
@@ -405,35 +406,6 @@ int writeAt(int fd, std::string_view bytes, off_t offset) {
     return 0;
 }
 
-// Writes `content` to a new file `temporary` with `mode`, then renames it over `target`. The
-// errno of a failure (the temporary file removed again), or 0.
-int replaceThroughTemporary(const std::string& temporary, const std::string& target,
-                            std::string_view content, const struct stat* old) {
-    // A temporary file left by an earlier run that was killed is taken over; anything else of
-    // that name (a folder, a link) makes the write fail.
-    const int fd = ::open(temporary.c_str(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
-    if (fd < 0) return errno;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return EISDIR;
-    }
-    if (old) {
-        // The new file takes the old one's mode, and its owner and group as far as we may set
-        // them (an ordinary user keeps the group only).
-        if (::fchown(fd, old->st_uid, old->st_gid) != 0)
-            (void)!::fchown(fd, static_cast<uid_t>(-1), old->st_gid);
-        (void)!::fchmod(fd, old->st_mode & 07777);
-    }
-    int error = writeAt(fd, content, 0);
-    if (!error && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && !error) error = errno;
-    if (!error && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
-    if (error) ::unlink(temporary.c_str());
-    return error;
-}
-
 // Rewrites the regular file `target` in place with `content`. Only the part the new content
 // covers is overwritten before the length is set, so that part is saved first and written
 // back, with the old length, when anything fails. The errno of a failure, or 0.
@@ -478,8 +450,9 @@ void Dos::writeWholeFile(std::string_view path, std::string_view content) {
     std::string target = resolve(path);
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (!exists && errno != ENOENT) raise(openErrorCode(errno));
-    if (exists && !S_ISREG(old.st_mode)) raise(err::PathFileAccessError);
+    if (!exists && errno != ENOENT) raise(openErrorCode(errno), target + ": " + hostErrorText(errno));
+    if (exists && !S_ISREG(old.st_mode))
+        raise(err::PathFileAccessError, target + ": not a regular file");
     // A link stays a link: the file it leads to is the one replaced, in its own folder.
     if (exists) {
         char real[PATH_MAX];
@@ -489,18 +462,19 @@ void Dos::writeWholeFile(std::string_view path, std::string_view content) {
     // A read-only file stays as it is, as DOS refused to open it for writing. A file that
     // nobody may write is the read-only attribute's equivalent, which held for every user.
     if (exists && (::access(target.c_str(), W_OK) != 0 || (old.st_mode & 0222) == 0))
-        raise(err::PathFileAccessError);
+        raise(err::PathFileAccessError, target + ": the file is read-only");
     int error = EACCES;
     if (::access(folder.c_str(), W_OK | X_OK) == 0) {
-        error = replaceThroughTemporary(target + ".new", target, content, exists ? &old : nullptr);
-        if (!error) return;
+        ReplacementFile file(target, exists ? &old : nullptr);
+        if (file.write(content) && file.commit()) return;
+        error = file.error();
     }
     // No temporary file can be made or renamed here: the file itself is rewritten, as DOS did.
     if (exists && (error == EACCES || error == EPERM)) {
         error = rewriteInPlace(target, content);
         if (!error) return;
     }
-    raise(writeErrorCode(error));
+    raise(writeErrorCode(error), target + ": " + hostErrorText(error));
 }
 
 std::vector<std::string> Dos::findFiles(std::string_view pattern) const {

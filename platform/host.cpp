@@ -11,10 +11,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+
+#include "platform/host_file.h"
 
 #ifndef TAVRO_VERSION
 #define TAVRO_VERSION "0"
+#endif
+#ifndef TAVRO_DATA_FROM_PROGRAMS
+#define TAVRO_DATA_FROM_PROGRAMS "../../../share/games/tavro"
+#endif
+#ifndef TAVRO_INSTALL_DATA
+#define TAVRO_INSTALL_DATA "share/games/tavro"
 #endif
 
 namespace platform {
@@ -73,6 +80,10 @@ const char* programVersion() {
     return TAVRO_VERSION;
 }
 
+const char* dataFromProgramFolder() { return TAVRO_DATA_FROM_PROGRAMS; }
+
+const char* installedDataFolder() { return TAVRO_INSTALL_DATA; }
+
 std::string runningProgramFolder() {
     char buffer[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
@@ -92,7 +103,7 @@ HostFolders hostFoldersFor(const std::string& programFolder, const std::string& 
         return folders;
     }
     const std::filesystem::path data =
-        (std::filesystem::path(folders.programFolder) / dataFromProgramFolder).lexically_normal();
+        (std::filesystem::path(folders.programFolder) / dataFromProgramFolder()).lexically_normal();
     if (!isFolder(data.string())) return folders;
     folders.installed = true;
     folders.dataFolder = withoutTrailingSeparator(data.string());
@@ -110,6 +121,22 @@ HostFolders hostFolders() {
     return hostFoldersFor(runningProgramFolder(), variable("XDG_CONFIG_HOME"), variable("HOME"));
 }
 
+std::string picturesLineOf(std::string_view text, const std::string& homeFolder) {
+    std::string pictures;
+    constexpr std::string_view key = "XDG_PICTURES_DIR=\"";
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (line.substr(0, key.size()) != key || line.size() <= key.size() || line.back() != '"')
+            continue;
+        std::string value(line.substr(key.size(), line.size() - key.size() - 1));
+        if (value.rfind("$HOME", 0) == 0) value = homeFolder + value.substr(5);
+        if (!value.empty() && value.front() == '/') pictures = withoutTrailingSeparator(value);
+    }
+    return pictures;
+}
+
 std::string picturesFolderFor(const std::string& xdgPicturesDir, const std::string& xdgConfigHome,
                               const std::string& home) {
     if (!xdgPicturesDir.empty() && xdgPicturesDir.front() == '/')
@@ -119,17 +146,14 @@ std::string picturesFolderFor(const std::string& xdgPicturesDir, const std::stri
     const std::string config = !xdgConfigHome.empty() && xdgConfigHome.front() == '/'
                                    ? withoutTrailingSeparator(xdgConfigHome)
                                    : homeFolder + "/.config";
+    const std::string dirsPath = config + "/user-dirs.dirs";
+    const HostText dirs = readHostText(dirsPath);
     std::string pictures;
-    std::ifstream dirs(config + "/user-dirs.dirs");
-    const std::string key = "XDG_PICTURES_DIR=\"";
-    for (std::string line; std::getline(dirs, line);) {
-        if (line.rfind(key, 0) != 0 || line.size() <= key.size() || line.back() != '"') continue;
-        std::string value = line.substr(key.size(), line.size() - key.size() - 1);
-        if (value.rfind("$HOME", 0) == 0) value = homeFolder + value.substr(5);
-        if (!value.empty() && value.front() == '/') pictures = withoutTrailingSeparator(value);
-    }
+    if (dirs.outcome == HostText::Outcome::Read) pictures = picturesLineOf(dirs.text, homeFolder);
     // A pictures folder set to the home folder itself means the user has none.
     if (pictures.empty() || pictures == homeFolder) pictures = homeFolder + "/Pictures";
+    if (dirs.outcome == HostText::Outcome::Refused)
+        warn("ignoring " + dirsPath + " (" + dirs.problem + "); using " + pictures);
     return pictures;
 }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/host_file.h"
 #include "platform/midi_sequencer.h"
 
 namespace platform {
@@ -325,46 +326,58 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
-// A 44100 Hz 16-bit stereo WAV file; the sizes in the header are filled in by finish().
+// A 44100 Hz 16-bit stereo WAV file, written as a new version of the file that takes the old
+// one's place only when it is complete; the sizes in the header are filled in by finish(). A
+// write that fails stops the rendering at once, with a warning: the old file stays as it was
+// and nothing of the new one is left.
 class WavFile {
 public:
-    explicit WavFile(const std::string& path) : file_(std::fopen(path.c_str(), "wb")) {
-        if (file_) writeHeader(0);
+    // A file that cannot be begun is said once, by the driver's maker.
+    explicit WavFile(const std::string& path) : path_(path), file_(path) {
+        if (file_.ok()) file_.write(header(0));
+        done_ = !file_.ok();
     }
     ~WavFile() { finish(); }
     WavFile(const WavFile&) = delete;
     WavFile& operator=(const WavFile&) = delete;
 
-    bool isOpen() const { return file_ != nullptr; }
+    bool isOpen() const { return file_.ok(); }
+    const std::string& path() const { return path_; }
+    int error() const { return file_.error(); }
 
     void write(const float* samples, int count) {
-        if (!file_) return;
+        if (done_) return;
         buffer_.resize(count * 2);
         for (int i = 0; i < count; ++i) {
             const auto value = static_cast<std::int16_t>(std::lrint(samples[i] * 32767.0f));
-            buffer_[2 * i] = static_cast<std::uint8_t>(value & 0xFF);
-            buffer_[2 * i + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+            buffer_[2 * i] = static_cast<char>(value & 0xFF);
+            buffer_[2 * i + 1] = static_cast<char>((value >> 8) & 0xFF);
         }
-        std::fwrite(buffer_.data(), 1, buffer_.size(), file_);
+        if (!file_.write(buffer_)) return failed();
         dataBytes_ += buffer_.size();
     }
 
     void finish() {
-        if (!file_) return;
-        std::fseek(file_, 0, SEEK_SET);
-        writeHeader(dataBytes_);
-        std::fclose(file_);
-        file_ = nullptr;
+        if (done_) return;
+        done_ = true;
+        if (!file_.writeAt(header(dataBytes_), 0) || !file_.commit()) failed();
     }
 
 private:
-    void writeHeader(std::uint64_t dataBytes) {
+    void failed() {
+        done_ = true;
+        file_.abandon();
+        warn("cannot write " + path_ + " (" + hostErrorText(file_.error()) +
+             "); the music rendering stops");
+    }
+
+    static std::string header(std::uint64_t dataBytes) {
         const auto data =
             static_cast<std::uint32_t>(std::min<std::uint64_t>(dataBytes, 0xFFFFFFDB));
-        std::vector<std::uint8_t> h;
-        const auto text = [&](const char* s) { h.insert(h.end(), s, s + 4); };
+        std::string h;
+        const auto text = [&](const char* s) { h.append(s, 4); };
         const auto le = [&](std::uint32_t v, int bytes) {
-            for (int i = 0; i < bytes; ++i) h.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+            for (int i = 0; i < bytes; ++i) h.push_back(static_cast<char>(v >> (8 * i)));
         };
         constexpr int kBytesPerFrame = kChannels * 2;
         text("RIFF");
@@ -380,12 +393,14 @@ private:
         le(16, 2);
         text("data");
         le(data, 4);
-        std::fwrite(h.data(), 1, h.size(), file_);
+        return h;
     }
 
-    std::FILE* file_;
+    std::string path_;
+    ReplacementFile file_;
+    bool done_ = false;
     std::uint64_t dataBytes_ = 0;
-    std::vector<std::uint8_t> buffer_;
+    std::string buffer_;
 };
 
 // Renders into a WAV file as machine time advances, so the file is what a listener of the
@@ -445,6 +460,25 @@ bool isReadableFile(const std::filesystem::path& path) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) return false;
     return std::ifstream(path, std::ios::binary).good();
+}
+
+// The system's data folders, most important first: $XDG_DATA_DIRS, by the base directory
+// rules (/usr/local/share:/usr/share when unset or empty; relative entries are not valid).
+std::vector<std::string> systemDataFolders() {
+    const char* value = std::getenv("XDG_DATA_DIRS");
+    const std::string list = value && *value ? value : "/usr/local/share:/usr/share";
+    std::vector<std::string> folders;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t end = std::min(list.find(':', start), list.size());
+        std::string folder = list.substr(start, end - start);
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        if (!folder.empty() && folder.front() == '/' &&
+            std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+        start = end + 1;
+    }
+    return folders;
 }
 
 bool isSoundfontName(const std::filesystem::path& path) {
@@ -556,15 +590,19 @@ std::string findSoundfont(const std::string& requested) {
                         : "soundfont " + requested + " is not readable; using the system's");
         }
     }
-    for (const char* known :
-         {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf3/default-GM.sf3",
-          "/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2"}) {
-        if (isReadableFile(known)) return known;
+    const std::vector<std::string> dataFolders = systemDataFolders();
+    for (const std::string& data : dataFolders) {
+        for (const char* known : {"sounds/sf2/default-GM.sf2", "sounds/sf3/default-GM.sf3",
+                                  "sounds/sf2/FluidR3_GM.sf2", "sounds/sf2/TimGM6mb.sf2"}) {
+            const std::string path = data + "/" + known;
+            if (isReadableFile(path)) return path;
+        }
     }
-    for (const char* folder :
-         {"/usr/share/sounds/sf2", "/usr/share/sounds/sf3", "/usr/share/soundfonts"}) {
-        const auto found = soundfontsIn(folder);
-        if (!found.empty()) return found.front().string();
+    for (const std::string& data : dataFolders) {
+        for (const char* folder : {"sounds/sf2", "sounds/sf3", "soundfonts"}) {
+            const auto found = soundfontsIn(data + "/" + folder);
+            if (!found.empty()) return found.front().string();
+        }
     }
     return "";
 }
@@ -580,7 +618,8 @@ std::unique_ptr<MidiDriver> makeMidiDriver(const AudioOptions& options) {
     if (options.kind == AudioKind::Wav) {
         auto file = std::make_unique<WavFile>(options.wavPath);
         if (!file->isOpen()) {
-            warn("cannot write " + options.wavPath + "; music is off");
+            warn("cannot write " + options.wavPath + " (" + hostErrorText(file->error()) +
+                 "); music is off");
             return std::make_unique<SilentDriver>();
         }
         // Without a soundfont the file still follows machine time, in silence.

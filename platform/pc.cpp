@@ -10,13 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <string_view>
 
 #include "platform/font8x8.h"
 #include "platform/host.h"
+#include "platform/host_file.h"
 #include "platform/input_script.h"
 #include "platform/png.h"
 
@@ -426,15 +426,17 @@ std::string textDump(const Video& video) {
 
 void Pc::screenshot(const std::string& name) {
     const std::string base = shotsDir_ + "/" + name;
-    if (!writePng(base + ".png", render(false))) warn("cannot write " + base + ".png");
+    if (const int error = storePng(base + ".png", render(false)))
+        warn("cannot write " + base + ".png (" + hostErrorText(error) + ")");
     if (!video_.graphics()) {
-        std::ofstream txt(base + ".txt", std::ios::binary);
-        txt << textDump(video_);
-        if (!txt) warn("cannot write " + base + ".txt");
+        if (const int error = replaceFile(base + ".txt", textDump(video_)))
+            warn("cannot write " + base + ".txt (" + hostErrorText(error) + ")");
     }
 }
 
-// F12: a numbered PNG in the user's screenshot folder.
+// F12: a numbered PNG in the user's screenshot folder. A number is taken only by a saved
+// picture: any entry of that name (a dangling link too) is passed over and never written
+// through, and a picture that cannot be saved leaves no file, so the next one gets the number.
 void Pc::userScreenshot() {
     namespace fs = std::filesystem;
     std::string pictures = picturesFolder();
@@ -442,17 +444,22 @@ void Pc::userScreenshot() {
     const fs::path folder = fs::path(pictures) / "Screenshots";
     std::error_code ec;
     fs::create_directories(folder, ec);
+    const Picture picture = render(false);
     for (int n = 1; n < 100000; ++n) {
         char file[64];
         std::snprintf(file, sizeof file, "%s-%04d.png", options_.program.c_str(), n);
         const fs::path path = folder / file;
-        if (fs::exists(path, ec)) continue;
-        if (writePng(path.string(), render(false)))
+        if (fs::symlink_status(path, ec).type() != fs::file_type::not_found) continue;
+        const int error = storePng(path.string(), picture, true);
+        if (error == EEXIST) continue;  // taken meanwhile by another program
+        if (error == 0)
             warn("screenshot saved to " + path.string());
         else
-            warn("cannot save a screenshot in " + folder.string());
+            warn("cannot save a screenshot in " + folder.string() + " (" + hostErrorText(error) +
+                 ")");
         return;
     }
+    warn("cannot save a screenshot in " + folder.string() + " (every number is taken)");
 }
 
 }  // namespace platform

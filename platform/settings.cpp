@@ -1,15 +1,9 @@
 #include "platform/settings.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "platform/host.h"
+#include "platform/host_file.h"
 
 namespace platform {
 
@@ -140,25 +134,22 @@ std::optional<HostSettings> parseSettings(std::string_view text, std::string* pr
 
 HostSettings readSettings(const std::string& path) {
     if (path.empty()) return {};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string problem;
-    if (auto settings = parseSettings(text, &problem)) return *settings;
-    warn("ignoring the damaged settings file " + path + " (" + problem + ")");
+    const HostText file = readHostText(path);
+    if (file.outcome == HostText::Outcome::Missing) return {};
+    std::string what = "settings file ";
+    std::string problem = file.problem;
+    if (file.outcome == HostText::Outcome::Read) {
+        if (auto settings = parseSettings(file.text, &problem)) return *settings;
+        what = "damaged settings file ";
+    }
+    warn("ignoring the " + what + path + " (" + shownInMessage(problem) + "); using the defaults");
     return {};
 }
 
 bool writeSettings(const std::string& path, const HostSettings& settings) {
-    const std::string temporary = path + ".new";
-    const std::string text = settingsText(settings);
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    bool written = file && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (file) written = std::fclose(file) == 0 && written;
-    if (written && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    warn("cannot write the settings file " + path + " (" + std::strerror(error) + ")");
+    const int error = replaceFile(path, settingsText(settings));
+    if (error == 0) return true;
+    warn("cannot write the settings file " + path + " (" + hostErrorText(error) + ")");
     return false;
 }
 

@@ -449,8 +449,8 @@ TEST_F(MidiOutput, TheDeferredDriverOpensItsOutputOnlyForMusic) {
     wav->advanceTo(500'000'000);
     EXPECT_FALSE(std::filesystem::exists(wavPath_));
     wav->prepare();
+    wav->shutdown();  // the file takes its place once it is complete
     EXPECT_TRUE(std::filesystem::exists(wavPath_));
-    wav->shutdown();
 }
 
 TEST_F(MidiOutput, MusicCanPlayOnlyWithASoundfontAndAnOutput) {

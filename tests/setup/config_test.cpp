@@ -55,18 +55,23 @@ TEST(ConfigFile, ShortOrMissingFilesRaiseThePlatformErrors) {
     EXPECT_FALSE(pc.dos().isOpen(1));  // closed after the failure too
 }
 
-TEST(ConfigFile, AFailedWriteKeepsTheWorkingConfiguration) {
+// What an earlier way of writing left at its fixed temporary name (a folder, a link) neither
+// stops the write nor is followed.
+TEST(ConfigFile, ALeftoverAtTheOldTemporaryNameIsLeftAlone) {
     ScratchFolder folder;
     folder.write("tavro.cfg", "\"Zorvan\"\r\n\"n\"\r\n\"/old/\"\r\n5\r\n");
-    std::filesystem::create_directory(folder.path() / "tavro.cfg.new");  // the write cannot happen
+    folder.write("elsewhere.txt", "kept");
+    std::filesystem::create_symlink(folder.file("elsewhere.txt"), folder.file("tavro.cfg.new"));
     Pc pc(headlessOptions());
     pc.dos().chdir(folder.str());
     setup::Config config;
     config.sound = "y";
     config.directory = "/new/";
     config.delay = 4;
-    EXPECT_THROW(setup::writeConfig(pc.dos(), config), BasicError);
-    EXPECT_EQ(folder.read("tavro.cfg"), "\"Zorvan\"\r\n\"n\"\r\n\"/old/\"\r\n5\r\n");
+    setup::writeConfig(pc.dos(), config);
+    EXPECT_EQ(folder.read("tavro.cfg"), "\"Zorvan\"\r\n\"y\"\r\n\"/new/\"\r\n4\r\n");
+    EXPECT_EQ(folder.read("elsewhere.txt"), "kept");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.file("tavro.cfg.new")));
 }
 
 // An installed game's first run: the data folder with its trailing separator, delay 5, and

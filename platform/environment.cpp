@@ -66,7 +66,8 @@ PcOptions optionsFrom(const std::string& program, VideoKind defaultVideo,
         options.audio.kind = AudioKind::Wav;
         options.audio.wavPath = audio.substr(4);
     } else if (!audio.empty() && audio != "sdl") unknown("TAVRO_AUDIO", audio, "sdl, none or wav:PATH");
-    options.settings = readSettings(settingsPath);
+    bool settingsReplaceable = true;
+    options.settings = readSettings(settingsPath, &settingsReplaceable);
     options.audio.soundfont = variable("TAVRO_SOUNDFONT");
     if (options.audio.soundfont.empty()) options.audio.soundfont = options.settings.soundfont;
     options.scale = integer("TAVRO_SCALE", options.settings.scale, 0, maxScale);
@@ -74,8 +75,9 @@ PcOptions optionsFrom(const std::string& program, VideoKind defaultVideo,
         integer("TAVRO_FULLSCREEN", options.settings.fullscreen ? 1 : 0, 0, 1) == 1;
     options.audio.volume = integer("TAVRO_VOLUME", options.settings.volume, 0, 100);
     options.placement = variable("TAVRO_WINDOW");
-    // A child's window takes its parent's place: its size is not the player's choice.
-    if (options.placement.empty()) options.settingsPath = settingsPath;
+    // A child's window takes its parent's place: its size is not the player's choice. A file
+    // that was ignored is not written over with the defaults and the window's choices.
+    if (options.placement.empty() && settingsReplaceable) options.settingsPath = settingsPath;
     options.xmsKb = integer("TAVRO_XMS_KB", 65536, 0, 4 * 1024 * 1024);
     machineTimeFromEnvironment(options);
     handOverFromEnvironment(options);

@@ -132,7 +132,8 @@ std::optional<HostSettings> parseSettings(std::string_view text, std::string* pr
     return settings;
 }
 
-HostSettings readSettings(const std::string& path) {
+HostSettings readSettings(const std::string& path, bool* replaceable) {
+    if (replaceable) *replaceable = true;
     if (path.empty()) return {};
     const HostText file = readHostText(path);
     if (file.outcome == HostText::Outcome::Missing) return {};
@@ -143,6 +144,7 @@ HostSettings readSettings(const std::string& path) {
         what = "damaged settings file ";
     }
     warn("ignoring the " + what + path + " (" + shownInMessage(problem) + "); using the defaults");
+    if (replaceable) *replaceable = false;
     return {};
 }
 

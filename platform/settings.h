@@ -39,8 +39,10 @@ std::string settingsText(const HostSettings& settings);
 // `problem` then says which line.
 std::optional<HostSettings> parseSettings(std::string_view text, std::string* problem = nullptr);
 // The settings in `path`: the defaults when there is no file, and also, after one warning
-// naming the file, when it is damaged.
-HostSettings readSettings(const std::string& path);
+// naming the file, when it is damaged. `replaceable`, when given, says whether the file may be
+// written over: not when it is there but was ignored, so what the user wrote there is kept for
+// them to mend.
+HostSettings readSettings(const std::string& path, bool* replaceable = nullptr);
 // Replaces the file in one step (a temporary file renamed over it); false, with a warning,
 // when it cannot be written.
 bool writeSettings(const std::string& path, const HostSettings& settings);

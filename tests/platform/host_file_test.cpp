@@ -20,6 +20,7 @@
 #include "platform/host.h"
 #include "platform/host_file.h"
 #include "platform/midi.h"
+#include "platform/pc.h"
 #include "platform/png.h"
 #include "platform/settings.h"
 
@@ -228,6 +229,19 @@ TEST(HostFileReading, EveryReaderWarnsOnceAndGoesOnWithTheDefaults) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               programName() + ": ignoring the damaged settings file " +
                   folder.file("settings.ini") + " (line 1 \"scale=2\\x00\"); using the defaults\n");
+}
+
+// The window's choices are written back only over a settings file that was read: one that
+// was ignored keeps what the user wrote there.
+TEST(HostFileReading, AnIgnoredSettingsFileIsNotWrittenOver) {
+    ScratchFolder folder;
+    const std::string path = folder.file("settings.ini");
+    folder.write("settings.ini", "scale=2\n");
+    EXPECT_EQ(optionsFrom("tavro", VideoKind::Headless, path).settingsPath, path);
+    folder.write("settings.ini", "scale=2\n[controler]\na=Space\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(optionsFrom("tavro", VideoKind::Headless, path).settingsPath, "");
+    testing::internal::GetCapturedStderr();
 }
 
 // ---------------------------------------------------------------------------------------------

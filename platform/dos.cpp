@@ -1,14 +1,14 @@
 #include "platform/dos.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <climits>
+#include <cstring>
 
 #include <algorithm>
 #include <sstream>
@@ -26,7 +26,9 @@ namespace platform {
 
 namespace {
 
-bool isSeparator(char c) { return c == '/' || c == '\\'; }
+bool isSeparator(char c) {
+    return c == '/' || c == '\\';
+}
 
 std::string lower(std::string_view s) {
     std::string out(s);
@@ -69,7 +71,8 @@ std::string findEntry(const std::string& folder, const std::string& name) {
     const std::string wanted = lower(name);
     std::string found;
     while (const dirent* entry = ::readdir(dir)) {
-        if (lower(entry->d_name) == wanted && (found.empty() || entry->d_name < found)) found = entry->d_name;
+        if (lower(entry->d_name) == wanted && (found.empty() || entry->d_name < found))
+            found = entry->d_name;
     }
     ::closedir(dir);
     return found;
@@ -84,7 +87,8 @@ bool wildcardMatch(std::string_view pattern, std::string_view name) {
         return false;
     }
     if (name.empty()) return false;
-    if (pattern[0] != '?' && std::tolower(static_cast<unsigned char>(pattern[0])) != std::tolower(static_cast<unsigned char>(name[0])))
+    if (pattern[0] != '?' && std::tolower(static_cast<unsigned char>(pattern[0])) !=
+                                 std::tolower(static_cast<unsigned char>(name[0])))
         return false;
     return wildcardMatch(pattern.substr(1), name.substr(1));
 }
@@ -174,12 +178,14 @@ std::size_t DosFile::read(void* destination, std::size_t count) {
 void DosFile::write(const void* source, std::size_t count) {
     if (!stream_ || mode_ == FileMode::ReadOnly || mode_ == FileMode::Input)
         raise(err::BadFileMode);
-    if (std::fwrite(source, 1, count, stream_) != count) raise(errno == ENOSPC ? err::DiskFull : err::DeviceIoError);
+    if (std::fwrite(source, 1, count, stream_) != count)
+        raise(errno == ENOSPC ? err::DiskFull : err::DeviceIoError);
 }
 
 void DosFile::seek(std::uint64_t position) {
     if (!stream_ || mode_ == FileMode::Input) raise(err::BadFileMode);
-    if (std::fseek(stream_, static_cast<long>(position), SEEK_SET) != 0) raise(err::BadRecordNumber);
+    if (std::fseek(stream_, static_cast<long>(position), SEEK_SET) != 0)
+        raise(err::BadRecordNumber);
 }
 
 std::uint64_t DosFile::position() const {
@@ -216,7 +222,8 @@ void DosFile::close() {
     const bool flushed = std::fflush(stream) == 0;
     const int flushError = errno;
     const bool closed = std::fclose(stream) == 0;
-    if (!flushed || !closed) raise((flushed ? errno : flushError) == ENOSPC ? err::DiskFull : err::DeviceIoError);
+    if (!flushed || !closed)
+        raise((flushed ? errno : flushError) == ENOSPC ? err::DiskFull : err::DeviceIoError);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -450,7 +457,8 @@ void Dos::writeWholeFile(std::string_view path, std::string_view content) {
     std::string target = resolve(path);
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (!exists && errno != ENOENT) raise(openErrorCode(errno), target + ": " + hostErrorText(errno));
+    if (!exists && errno != ENOENT)
+        raise(openErrorCode(errno), target + ": " + hostErrorText(errno));
     if (exists && !S_ISREG(old.st_mode))
         raise(err::PathFileAccessError, target + ": not a regular file");
     // A link stays a link: the file it leads to is the one replaced, in its own folder.
@@ -490,7 +498,8 @@ std::vector<std::string> Dos::findFiles(std::string_view pattern) const {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) raise(err::PathNotFound);
     while (const dirent* entry = ::readdir(dir)) {
-        if (wildcardMatch(name, entry->d_name) && isRegularFile(join(folder, entry->d_name))) found.push_back(entry->d_name);
+        if (wildcardMatch(name, entry->d_name) && isRegularFile(join(folder, entry->d_name)))
+            found.push_back(entry->d_name);
     }
     ::closedir(dir);
     std::sort(found.begin(), found.end());
@@ -509,7 +518,9 @@ std::string Dos::environ(std::string_view name) const {
     return "";
 }
 
-void Dos::setEnviron(const std::string& name, const std::string& value) { env_[name] = value; }
+void Dos::setEnviron(const std::string& name, const std::string& value) {
+    env_[name] = value;
+}
 
 std::int64_t Dos::freeMemory() const {
     return conventionalBytes - residentBytes;

@@ -48,24 +48,32 @@ PcOptions optionsFrom(const std::string& program, VideoKind defaultVideo,
     options.audio.kind = AudioKind::Sdl;
 
     const std::string video = variable("TAVRO_VIDEO");
-    if (video == "window") options.video = VideoKind::Window;
-    else if (video == "terminal") options.video = VideoKind::Terminal;
-    else if (video == "headless") options.video = VideoKind::Headless;
-    else if (!video.empty()) unknown("TAVRO_VIDEO", video, "window, terminal or headless");
+    if (video == "window")
+        options.video = VideoKind::Window;
+    else if (video == "terminal")
+        options.video = VideoKind::Terminal;
+    else if (video == "headless")
+        options.video = VideoKind::Headless;
+    else if (!video.empty())
+        unknown("TAVRO_VIDEO", video, "window, terminal or headless");
 
     const std::string clock = variable("TAVRO_CLOCK");
-    if (clock == "virtual") options.clock = ClockKind::Virtual;
-    else if (!clock.empty() && clock != "real") unknown("TAVRO_CLOCK", clock, "real or virtual");
+    if (clock == "virtual")
+        options.clock = ClockKind::Virtual;
+    else if (!clock.empty() && clock != "real")
+        unknown("TAVRO_CLOCK", clock, "real or virtual");
 
     options.inputScript = variable("TAVRO_INPUT");
     options.shotsDir = variable("TAVRO_SHOTS");
 
     const std::string audio = variable("TAVRO_AUDIO");
-    if (audio == "none") options.audio.kind = AudioKind::None;
+    if (audio == "none")
+        options.audio.kind = AudioKind::None;
     else if (audio.rfind("wav:", 0) == 0 && audio.size() > 4) {
         options.audio.kind = AudioKind::Wav;
         options.audio.wavPath = audio.substr(4);
-    } else if (!audio.empty() && audio != "sdl") unknown("TAVRO_AUDIO", audio, "sdl, none or wav:PATH");
+    } else if (!audio.empty() && audio != "sdl")
+        unknown("TAVRO_AUDIO", audio, "sdl, none or wav:PATH");
     bool settingsReplaceable = true;
     options.settings = readSettings(settingsPath, &settingsReplaceable);
     options.audio.soundfont = variable("TAVRO_SOUNDFONT");

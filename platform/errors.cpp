@@ -56,8 +56,12 @@ const char* errorMessage(int code) {
 BasicError::BasicError(int code, std::string detail)
     : std::runtime_error(errorMessage(code)), code_(code), detail_(std::move(detail)) {}
 
-void raise(int code) { throw BasicError(code); }
+void raise(int code) {
+    throw BasicError(code);
+}
 
-void raise(int code, std::string detail) { throw BasicError(code, std::move(detail)); }
+void raise(int code, std::string detail) {
+    throw BasicError(code, std::move(detail));
+}
 
 }  // namespace platform

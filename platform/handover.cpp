@@ -178,8 +178,8 @@ std::optional<PcHandOver> decodeHandOver(std::string_view bytes, HandOverWay way
     };
     if ((s.mode != 0x03 && s.mode != 0x12 && s.mode != 0x13) || !onBuffer(s.head) ||
         !onBuffer(s.tail) || s.cursorRow >= Video::textRows ||
-        s.cursorColumn >= Video::textColumns || s.dacReadComponent > 2 ||
-        s.dacWriteComponent > 2 || cursorShown > 1 || watches > 1 || closed > 1)
+        s.cursorColumn >= Video::textColumns || s.dacReadComponent > 2 || s.dacWriteComponent > 2 ||
+        cursorShown > 1 || watches > 1 || closed > 1)
         return std::nullopt;
     for (std::uint8_t level : s.dac)
         if (level > 63) return std::nullopt;

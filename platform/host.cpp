@@ -80,9 +80,13 @@ const char* programVersion() {
     return TAVRO_VERSION;
 }
 
-const char* dataFromProgramFolder() { return TAVRO_DATA_FROM_PROGRAMS; }
+const char* dataFromProgramFolder() {
+    return TAVRO_DATA_FROM_PROGRAMS;
+}
 
-const char* installedDataFolder() { return TAVRO_INSTALL_DATA; }
+const char* installedDataFolder() {
+    return TAVRO_INSTALL_DATA;
+}
 
 std::string runningProgramFolder() {
     char buffer[PATH_MAX];

@@ -20,9 +20,9 @@ enum class AudioKind { Sdl, None, Wav };
 
 struct AudioOptions {
     AudioKind kind = AudioKind::Sdl;
-    std::string wavPath;     // for AudioKind::Wav
-    std::string soundfont;   // TAVRO_SOUNDFONT, "" to search the standard folders
-    int volume = 100;        // TAVRO_VOLUME or the host settings, 0..100
+    std::string wavPath;    // for AudioKind::Wav
+    std::string soundfont;  // TAVRO_SOUNDFONT, "" to search the standard folders
+    int volume = 100;       // TAVRO_VOLUME or the host settings, 0..100
 };
 
 class MidiDriver {

@@ -53,9 +53,12 @@ std::unique_ptr<Backend> makeBackend(const PcOptions& options) {
     backend.windowId = options.windowId;
     backend.controllerKeys = controllerKeysFor(options.program, options.settings);
     switch (options.video) {
-        case VideoKind::Window: return makeWindowBackend(backend);
-        case VideoKind::Terminal: return makeTerminalBackend(backend);
-        case VideoKind::Headless: break;
+        case VideoKind::Window:
+            return makeWindowBackend(backend);
+        case VideoKind::Terminal:
+            return makeTerminalBackend(backend);
+        case VideoKind::Headless:
+            break;
     }
     return makeHeadlessBackend();
 }
@@ -67,7 +70,8 @@ std::int64_t processCpuNs() {
 }
 
 std::int64_t hostNowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -180,7 +184,9 @@ void Pc::useVideo(VideoKind kind) {
     presentNow();
 }
 
-bool Pc::interactive() const { return backend_ && backend_->interactive(); }
+bool Pc::interactive() const {
+    return backend_ && backend_->interactive();
+}
 
 void Pc::service() {
     if (inService_ || !backend_) return;
@@ -276,8 +282,12 @@ void Pc::runDueScript() {
             case ScriptLine::Kind::Keys:
                 pendingKeys_.insert(pendingKeys_.end(), line.keys.begin(), line.keys.end());
                 break;
-            case ScriptLine::Kind::Shot: screenshot(line.name); break;
-            case ScriptLine::Kind::Quit: closePending_ = true; break;
+            case ScriptLine::Kind::Shot:
+                screenshot(line.name);
+                break;
+            case ScriptLine::Kind::Quit:
+                closePending_ = true;
+                break;
         }
     }
 }
@@ -285,7 +295,8 @@ void Pc::runDueScript() {
 void Pc::feedPendingKeys() {
     std::size_t fed = 0;
     while (fed < pendingKeys_.size() && keyboard_.push(pendingKeys_[fed])) ++fed;
-    pendingKeys_.erase(pendingKeys_.begin(), pendingKeys_.begin() + static_cast<std::ptrdiff_t>(fed));
+    pendingKeys_.erase(pendingKeys_.begin(),
+                       pendingKeys_.begin() + static_cast<std::ptrdiff_t>(fed));
     if (!pendingKeys_.empty()) return;
     while (!hostKeys_.empty() && keyboard_.push(hostKeys_.front())) hostKeys_.pop_front();
     if (hostKeys_.empty()) hostKeysOverflowed_ = false;
@@ -310,8 +321,12 @@ void Pc::keyPressed(BiosKey key) {
 void Pc::keyRepeated(BiosKey key) {
     if (pendingKeys_.empty() && hostKeys_.empty()) keyboard_.push(key);
 }
-void Pc::closeRequested() { closePending_ = true; }
-void Pc::screenshotRequested() { userScreenshot(); }
+void Pc::closeRequested() {
+    closePending_ = true;
+}
+void Pc::screenshotRequested() {
+    userScreenshot();
+}
 
 void Pc::fullscreenChosen(bool fullscreen) {
     HostSettings next = options_.settings;
@@ -356,9 +371,13 @@ void Pc::waitForKey() {
     }
     if (!backend_->interactive() && !scripted) scriptExhausted();
     std::int64_t waitNs = 10'000'000;
-    if (scripted) waitNs = std::min(waitNs, std::max<std::int64_t>(0, script_->peek().timeNs - clock_.nowNs()));
-    if (waitNs >= 1'000'000) clock_.wait(waitNs);
-    else clock_.wait(1'000'000);
+    if (scripted)
+        waitNs =
+            std::min(waitNs, std::max<std::int64_t>(0, script_->peek().timeNs - clock_.nowNs()));
+    if (waitNs >= 1'000'000)
+        clock_.wait(waitNs);
+    else
+        clock_.wait(1'000'000);
 }
 
 void Pc::scriptExhausted() {

@@ -16,7 +16,7 @@ namespace platform {
 struct HostSettings {
     int scale = 0;  // whole multiples of 320x240; 0: chosen from the desktop size
     bool fullscreen = false;
-    int volume = 100;  // of the music, 0..100
+    int volume = 100;            // of the music, 0..100
     std::string soundfont = "";  // a soundfont's path or an installed one's name; "": the system's
     // The buttons' keys from `[controller]` (under "", for every program) and from
     // `[controller.tavro]` and `[controller.play]` (under the program's name), which come after.

@@ -317,7 +317,8 @@ TEST(MidiSequencer, TunesWithNothingToPlayStaySilent) {
 class MidiOutput : public ::testing::Test {
 protected:
     void TearDown() override { std::filesystem::remove(wavPath_); }
-    std::string wavPath_ = ::testing::TempDir() + "midi_test_" + std::to_string(::getpid()) + ".wav";
+    std::string wavPath_ =
+        ::testing::TempDir() + "midi_test_" + std::to_string(::getpid()) + ".wav";
 };
 
 TEST_F(MidiOutput, DriversThatCannotPlayAcceptEveryCall) {

@@ -127,9 +127,10 @@ TEST_F(StagedInstall, DesktopEntryMetainfoAndManPagesValidate) {
         EXPECT_EQ(check.out + check.err, "");
     }
     if (onPath("appstreamcli")) {
-        const CommandResult check =
-            runCommand(*scratch_, "appstreamcli validate --no-net '" +
-                                      staged("share/metainfo/io.github.tavro.tavro.metainfo.xml").string() + "'");
+        const CommandResult check = runCommand(
+            *scratch_, "appstreamcli validate --no-net '" +
+                           staged("share/metainfo/io.github.tavro.tavro.metainfo.xml").string() +
+                           "'");
         EXPECT_EQ(check.status, 0) << check.out << check.err;
     }
     if (onPath("groff")) {

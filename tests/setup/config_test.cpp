@@ -11,7 +11,12 @@ using testing_pc::headlessOptions;
 using testing_pc::ScratchFolder;
 
 TEST(ConfigFile, WrittenByteForByte) {
-    struct Case { const char* sound; const char* directory; float delay; const char* text; };
+    struct Case {
+        const char* sound;
+        const char* directory;
+        float delay;
+        const char* text;
+    };
     const Case cases[] = {
         {"y", "C:\\TAVRO\\", 5, "\"Zorvan\"\r\n\"y\"\r\n\"C:\\TAVRO\\\"\r\n5\r\n"},
         {"n", "/home/me/tavro/", 2.5f, "\"Zorvan\"\r\n\"n\"\r\n\"/home/me/tavro/\"\r\n2.5\r\n"},

@@ -16,19 +16,15 @@
 #include "game/core/main_program.h"
 #include "game/core/state.h"
 #include "platform/png.h"
+#include "tests/program/built_game.h"
 
 using namespace platform;
 using testing_pc::ScratchFolder;
 
 namespace {
 
-const std::string gameFolder = TAVRO_GAME_DIR;
-
-bool builtGame() {
-    for (const char* file : {"tavro", "play", "tavro.pal", "fmv/zorvan.fli", "pics/title.pic"})
-        if (!std::filesystem::exists(gameFolder + "/" + file)) return false;
-    return true;
-}
+using built_game::builtGame;
+using built_game::gameFolder;
 
 // A game folder with the folders the start-up tests and its two essential files.
 struct SmallGame {

@@ -15,19 +15,15 @@
 #include "../support/test_pc.h"
 #include "platform/input_script.h"
 #include "platform/png.h"
+#include "tests/program/built_game.h"
 
 using namespace platform;
 using testing_pc::ScratchFolder;
 
 namespace {
 
-const std::string gameFolder = TAVRO_GAME_DIR;
-
-bool builtGame() {
-    for (const char* file : {"tavro", "play", "tavro.pal", "fmv/zorvan.fli", "pics/title.pic"})
-        if (!std::filesystem::exists(gameFolder + "/" + file)) return false;
-    return true;
-}
+using built_game::builtGame;
+using built_game::gameFolder;
 
 // A parent PC whose programs are the built game's, in the intro's folder.
 struct Parent {

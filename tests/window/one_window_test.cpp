@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -73,9 +74,27 @@ void look(Display* display, Seen& seen) {
     ++seen.looks;
 }
 
+// A window may go between two calls.
 int ignoreErrors(Display*, XErrorEvent*) {
     return 0;
-}  // a window may go between two calls
+}
+
+// A program in a window on the real clock, working in `folder`, whose children are the built
+// programs; its screen is in mode 13h.
+std::unique_ptr<platform::Pc> parentInAWindow(const std::string& folder) {
+    platform::PcOptions options = testing_pc::headlessOptions();
+    options.video = platform::VideoKind::Window;
+    options.clock = platform::ClockKind::Real;
+    options.scale = 1;
+    options.programFolder = gameFolder;
+    auto pc = std::make_unique<platform::Pc>(options);
+    pc->dos().setEnviron("TAVRO_AUDIO", "none");
+    pc->dos().setEnviron("TAVRO_CLOCK", "real");
+    pc->dos().setEnviron("TAVRO_VIDEO", "window");
+    pc->dos().chdir(folder);
+    pc->video().setMode(0x13);
+    return pc;
+}
 
 }  // namespace
 
@@ -86,17 +105,8 @@ TEST(OneWindow, ThePlayerDrawsInTheWindowOfTheProgramThatStartedIt) {
     const auto bytes = animation(6);
     scratch.write("anim.flc", std::string(bytes.begin(), bytes.end()));
 
-    platform::PcOptions options = testing_pc::headlessOptions();
-    options.video = platform::VideoKind::Window;
-    options.clock = platform::ClockKind::Real;
-    options.scale = 1;
-    options.programFolder = gameFolder;
-    platform::Pc pc(options);
-    pc.dos().setEnviron("TAVRO_AUDIO", "none");
-    pc.dos().setEnviron("TAVRO_CLOCK", "real");
-    pc.dos().setEnviron("TAVRO_VIDEO", "window");
-    pc.dos().chdir(scratch.str());
-    pc.video().setMode(0x13);
+    const auto program = parentInAWindow(scratch.str());
+    platform::Pc& pc = *program;
     pc.presentNow();
     pc.clock().wait(300'000'000);  // the window is up and shown
 
@@ -140,17 +150,8 @@ TEST(OneWindow, AKeyTypedInTheWindowReachesThePlayer) {
     testing_pc::ScratchFolder scratch;
     const auto bytes = animation(30);
     scratch.write("anim.flc", std::string(bytes.begin(), bytes.end()));
-    platform::PcOptions options = testing_pc::headlessOptions();
-    options.video = platform::VideoKind::Window;
-    options.clock = platform::ClockKind::Real;
-    options.scale = 1;
-    options.programFolder = gameFolder;
-    platform::Pc pc(options);
-    pc.dos().setEnviron("TAVRO_AUDIO", "none");
-    pc.dos().setEnviron("TAVRO_CLOCK", "real");
-    pc.dos().setEnviron("TAVRO_VIDEO", "window");
-    pc.dos().chdir(scratch.str());
-    pc.video().setMode(0x13);
+    const auto program = parentInAWindow(scratch.str());
+    platform::Pc& pc = *program;
     pc.clock().wait(300'000'000);
 
     XSetErrorHandler(ignoreErrors);

@@ -110,32 +110,54 @@ HostFolders hostFolders() {
     return hostFoldersFor(runningProgramFolder(), variable("XDG_CONFIG_HOME"), variable("HOME"));
 }
 
-std::string picturesFolderFor(const std::string& xdgPicturesDir, const std::string& xdgConfigHome,
-                              const std::string& home) {
-    if (!xdgPicturesDir.empty() && xdgPicturesDir.front() == '/')
-        return withoutTrailingSeparator(xdgPicturesDir);
+namespace {
+
+// A folder of user-dirs.dirs: `variable` (XDG_PICTURES_DIR) as the environment gives it when
+// absolute, else its line in the file, else `fallback` (Pictures) in the home folder.
+std::string userDirFor(const std::string& variable, const std::string& fromEnvironment,
+                       const std::string& fallback, const std::string& xdgConfigHome,
+                       const std::string& home) {
+    if (!fromEnvironment.empty() && fromEnvironment.front() == '/')
+        return withoutTrailingSeparator(fromEnvironment);
     if (home.empty()) return "";
     const std::string homeFolder = withoutTrailingSeparator(home);
     const std::string config = !xdgConfigHome.empty() && xdgConfigHome.front() == '/'
                                    ? withoutTrailingSeparator(xdgConfigHome)
                                    : homeFolder + "/.config";
-    std::string pictures;
+    std::string folder;
     std::ifstream dirs(config + "/user-dirs.dirs");
-    const std::string key = "XDG_PICTURES_DIR=\"";
+    const std::string key = variable + "=\"";
     for (std::string line; std::getline(dirs, line);) {
         if (line.rfind(key, 0) != 0 || line.size() <= key.size() || line.back() != '"') continue;
         std::string value = line.substr(key.size(), line.size() - key.size() - 1);
         if (value.rfind("$HOME", 0) == 0) value = homeFolder + value.substr(5);
-        if (!value.empty() && value.front() == '/') pictures = withoutTrailingSeparator(value);
+        if (!value.empty() && value.front() == '/') folder = withoutTrailingSeparator(value);
     }
-    // A pictures folder set to the home folder itself means the user has none.
-    if (pictures.empty() || pictures == homeFolder) pictures = homeFolder + "/Pictures";
-    return pictures;
+    // A folder set to the home folder itself means the user has none.
+    if (folder.empty() || folder == homeFolder) folder = homeFolder + "/" + fallback;
+    return folder;
+}
+
+}  // namespace
+
+std::string picturesFolderFor(const std::string& xdgPicturesDir, const std::string& xdgConfigHome,
+                              const std::string& home) {
+    return userDirFor("XDG_PICTURES_DIR", xdgPicturesDir, "Pictures", xdgConfigHome, home);
 }
 
 std::string picturesFolder() {
     return picturesFolderFor(variable("XDG_PICTURES_DIR"), variable("XDG_CONFIG_HOME"),
                              variable("HOME"));
+}
+
+std::string videosFolderFor(const std::string& xdgVideosDir, const std::string& xdgConfigHome,
+                            const std::string& home) {
+    return userDirFor("XDG_VIDEOS_DIR", xdgVideosDir, "Videos", xdgConfigHome, home);
+}
+
+std::string videosFolder() {
+    return videosFolderFor(variable("XDG_VIDEOS_DIR"), variable("XDG_CONFIG_HOME"),
+                           variable("HOME"));
 }
 
 bool makeUserFolder(const std::string& folder) {

@@ -55,6 +55,10 @@ HostFolders hostFolders();
 std::string picturesFolderFor(const std::string& xdgPicturesDir, const std::string& xdgConfigHome,
                               const std::string& home);
 std::string picturesFolder();
+// The user's videos folder by the same rules (XDG_VIDEOS_DIR, else ~/Videos).
+std::string videosFolderFor(const std::string& xdgVideosDir, const std::string& xdgConfigHome,
+                            const std::string& home);
+std::string videosFolder();
 
 // Makes a folder and those on the way (owner-only where it creates them); false, with a
 // warning, when it cannot.

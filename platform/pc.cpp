@@ -91,8 +91,13 @@ Pc::Pc(PcOptions options)
     if (!shotsDir_.empty() && shotsDir_.front() != '/')
         shotsDir_ = dos_.currentFolder() + "/" + shotsDir_;
     if (!options_.startFolder.empty()) dos_.chdir(options_.startFolder);
-    // The audio device opens only when a program hands the driver a tune.
+    // The audio device opens only when a program hands the driver a tune; music rendered into
+    // a file beside a recording starts with the recording, whether or not there is music.
+    const bool besideRecording = !options_.record.empty() && options_.handOverFd < 0 &&
+                                 options_.audio.kind == AudioKind::Wav;
+    if (besideRecording) options_.audio.wavStartNs = clock_.nowNs();
     midi_ = makeDeferredMidiDriver(options_.audio);
+    if (besideRecording) midi_->prepare();
     // The PC always has its sound card, set up by its driver, whether or not the host can make
     // its music heard; a BLASTER the user set, even an empty one, is theirs.
     if (!std::getenv("BLASTER")) dos_.setEnviron("BLASTER", "A220 I5 D1 H5 T6");
@@ -101,15 +106,19 @@ Pc::Pc(PcOptions options)
     if (clock_.kind() == ClockKind::Virtual && options_.startNs > 0)
         clock_.virtualNs_ = options_.startNs;
     // The hand-over belongs to this program; its own children get theirs from Dos::shell.
+    // A recording goes on in a child through the hand-over, not as a file of its own.
     for (const char* name : {"TAVRO_MACHINE_NS", "TAVRO_MACHINE_FD", "TAVRO_PC_FD",
-                             "TAVRO_PC_LINK_FD", "TAVRO_WINDOW_ID"})
+                             "TAVRO_PC_LINK_FD", "TAVRO_WINDOW_ID", "TAVRO_RECORD"})
         dos_.env_.erase(name);
     takeOverFromParent();
+    if (!recorder_ && !options_.record.empty()) startRecording(options_.record);
     backend_ = makeBackend(options_);
     announceScreen();
 }
 
 Pc::~Pc() {
+    // The recording ends with the frame of the last refresh the run reached.
+    if (recorder_) recordFrames();
     if (midi_) {
         midi_->advanceTo(clock_.nowNs());  // the music rendered up to the end of the run
         midi_->shutdown();
@@ -117,6 +126,7 @@ Pc::~Pc() {
     dos_.closeAll();
     std::fflush(stdout);
     handBackToParent();
+    recorder_.reset();
     reportMachineTime();
 }
 
@@ -200,6 +210,7 @@ void Pc::service() {
         if (host >= nextPresentHostNs_ && clock_.nowNs() >= nextPresentMachineNs_)
             presentNow(false);
     }
+    if (recorder_ && clock_.nowNs() >= recorder_->nextFrameNs()) recordFrames();
     runDueScript();
     feedPendingKeys();
     midi_->advanceTo(clock_.nowNs());
@@ -311,6 +322,53 @@ void Pc::keyRepeated(BiosKey key) {
 }
 void Pc::closeRequested() { closePending_ = true; }
 void Pc::screenshotRequested() { userScreenshot(); }
+
+// F11: a numbered recording in the user's videos folder, or the end of the one going on.
+void Pc::recordingToggled() {
+    if (recorder_) {
+        recordFrames();
+        const std::string path = recorder_->path();
+        recorder_.reset();
+        warn("recording saved to " + path);
+        return;
+    }
+    namespace fs = std::filesystem;
+    std::string videos = videosFolder();
+    if (videos.empty()) videos = dos_.currentFolder();
+    if (!makeUserFolder(videos)) return;
+    std::error_code ec;
+    for (int n = 1; n < 100000; ++n) {
+        char file[64];
+        std::snprintf(file, sizeof file, "%s-%04d.fli", options_.program.c_str(), n);
+        const fs::path path = fs::path(videos) / file;
+        if (fs::exists(path, ec)) continue;
+        startRecording(path.string());
+        if (recorder_) warn("recording to " + path.string() + " (F11 stops)");
+        return;
+    }
+}
+
+void Pc::startRecording(const std::string& path) {
+    recorder_ = Recorder::create(path, clock_.nowNs(), true);
+    recordedState_.clear();
+    if (recorder_) recordFrames();
+}
+
+void Pc::recordFrames() {
+    const std::int64_t now = clock_.nowNs();
+    if (now < recorder_->nextFrameNs()) return;
+    captureScreenState(recordState_);
+    if (recordedState_.empty() || recordState_ != recordedState_) {
+        flic::Frame frame;
+        renderIndexed(frame.pixels, true);
+        frame.palette = dac_.levels();
+        recorder_->add(std::move(frame));
+        recordedState_.swap(recordState_);
+    } else {
+        recorder_->repeat(1);
+    }
+    recorder_->repeat(recorder_->framesDueBy(now));
+}
 
 void Pc::fullscreenChosen(bool fullscreen) {
     HostSettings next = options_.settings;

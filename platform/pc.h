@@ -21,6 +21,7 @@
 #include "platform/errors.h"
 #include "platform/handover.h"
 #include "platform/midi.h"
+#include "platform/recorder.h"
 #include "platform/settings.h"
 #include "platform/xms.h"
 
@@ -41,6 +42,7 @@ struct PcOptions {
     ClockKind clock = ClockKind::Virtual;
     std::string inputScript;        // TAVRO_INPUT
     std::string shotsDir;           // TAVRO_SHOTS ("" = the current folder at start)
+    std::string record;             // TAVRO_RECORD, a recording of the whole run ("" = none)
     AudioOptions audio{AudioKind::None, "", ""};
     int scale = 0;                  // TAVRO_SCALE
     bool fullscreen = false;        // TAVRO_FULLSCREEN
@@ -272,6 +274,11 @@ public:
     // Renders the current screen through the colour table and the CRTC displacement; the
     // text cursor is drawn when `withCursor` (the window shows it, screenshots do not).
     Picture render(bool withCursor = false) const;
+    // The screen as a recording holds it: recordSize colour indices, text through the 8x8 font
+    // with its lines doubled, mode 13h's pixels doubled both ways.
+    void renderIndexed(std::vector<std::uint8_t>& pixels, bool withCursor) const;
+    // Whether a recording is going on, and into which file.
+    const Recorder* recorder() const { return recorder_.get(); }
     // The current text screen for backends that draw text themselves.
     TextScreen textScreen() const;
     // Writes the screen as NAME.png (and NAME.txt in text mode) into the shots folder.
@@ -318,6 +325,11 @@ private:
     void runDueScript();
     void feedPendingKeys();
     void userScreenshot();
+    void recordingToggled() override;
+    void startRecording(const std::string& path);
+    // The frames of the recording due by now: the screen as it is for the first, the rest the
+    // same (the program drew nothing while the machine time passed them).
+    void recordFrames();
     [[noreturn]] void scriptExhausted();
     bool keysCanCome() const;
     void keyTaken() { idle_.active = false; }
@@ -375,6 +387,10 @@ private:
     bool screenAnnounced_ = false;
     bool parentWatches_ = false;
     bool closed_ = false;  // ended as closing the window does
+    std::unique_ptr<Recorder> recorder_;
+    // The screen state of the recording's last frame, and the one being compared with it.
+    std::vector<std::uint8_t> recordedState_;
+    std::vector<std::uint8_t> recordState_;
 };
 
 }  // namespace platform

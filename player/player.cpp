@@ -6,6 +6,7 @@
 
 #include "platform/pc.h"
 #include "player/flic/flic.h"
+#include "player/pc_sources.h"
 #include "player/messages.h"
 #include "player/options.h"
 #include "player/overlay.h"

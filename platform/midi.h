@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -25,7 +25,7 @@ struct AudioOptions {
     // For AudioKind::Wav beside a recording: the file's first sample is this machine time (the
     // recording's first frame), silent until the music starts. Without it the file starts with
     // the music.
-    std::optional<std::int64_t> wavStartNs;
+    std::optional<std::int64_t> wavStartNs{};
 };
 
 class MidiDriver {

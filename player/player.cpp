@@ -6,10 +6,10 @@
 
 #include "platform/pc.h"
 #include "player/flic/flic.h"
-#include "player/pc_sources.h"
 #include "player/messages.h"
 #include "player/options.h"
 #include "player/overlay.h"
+#include "player/pc_sources.h"
 #include "player/playback.h"
 
 namespace player {

@@ -13,7 +13,7 @@ play=(
 test=(
   clang clang-format
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth
+  xvfb xauth ffmpeg
   desktop-file-utils appstream groff-base
 )
 package=(dpkg-dev fakeroot file lintian)

@@ -11,7 +11,8 @@
 namespace platform::sdl {
 
 // What a key press asks of the window: a key for the BIOS buffer, or one of the window's
-// own keys (F12 takes a screenshot, F11 starts and stops a recording, Alt+Enter switches fullscreen).
+// own keys (F12 takes a screenshot, F11 starts and stops a recording, Alt+Enter switches
+// fullscreen).
 struct KeyAction {
     enum class Kind { Key, Screenshot, ToggleRecording, ToggleFullscreen };
     Kind kind = Kind::Key;

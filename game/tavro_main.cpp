@@ -25,11 +25,11 @@ const char* const help =
     "programs) reads tavro.cfg from the folder it is started in.\n"
     "\n"
     "Arrow keys walk, Space acts, Esc ends the game, Alt+Enter toggles fullscreen, F12 saves a\n"
-    "screenshot.\n"
+    "screenshot, F11 starts and stops a recording.\n"
     "\n"
     "Environment: TAVRO_VIDEO (window, terminal, headless), TAVRO_SCALE, TAVRO_FULLSCREEN,\n"
     "TAVRO_VOLUME (0-100), TAVRO_AUDIO (sdl, none, wav:PATH), TAVRO_SOUNDFONT, TAVRO_CLOCK,\n"
-    "TAVRO_INPUT, TAVRO_SHOTS. See tavro(6).\n";
+    "TAVRO_INPUT, TAVRO_SHOTS, TAVRO_RECORD (PATH.fli or PATH.flc). See tavro(6).\n";
 
 // An installed game's first run: the default tavro.cfg in the user's folder, the DOS current
 // folder the game starts in.

@@ -160,7 +160,11 @@ void Recorder::write(Job& job) {
             last_ = std::move(job.frame);
             job.frame.reset();
         } else if (last_) {
-            record = flic::encodeRecord(&*last_, *last_, format_, recordSize);
+            // A refresh that changed nothing: a frame record of no chunks.
+            record.assign(flic::recordHeaderSize, 0);
+            record[0] = static_cast<std::uint8_t>(flic::recordHeaderSize);
+            record[4] = flic::frameType & 0xFF;
+            record[5] = flic::frameType >> 8;
         } else {
             continue;  // nothing shown yet to repeat
         }

@@ -235,7 +235,8 @@ std::int64_t Pc::nextPresentNs() const {
 
 // Everything the picture depends on: the mode, video memory or text cells, the colour table,
 // the CRTC displacement and the cursor with its blink phase.
-void Pc::captureScreenState(std::vector<std::uint8_t>& state, bool withBlink) const {
+void Pc::captureScreenState(std::vector<std::uint8_t>& state, bool withBlink,
+                            std::int64_t atNs) const {
     state.clear();
     state.push_back(static_cast<std::uint8_t>(video_.mode()));
     if (video_.mode() == 0x13) {
@@ -247,7 +248,8 @@ void Pc::captureScreenState(std::vector<std::uint8_t>& state, bool withBlink) co
         state.insert(state.end(), cells, cells + Video::textColumns * Video::textRows * 2);
         state.push_back(static_cast<std::uint8_t>(video_.cursorRow()));
         state.push_back(static_cast<std::uint8_t>(video_.cursorColumn()));
-        const int phase = withBlink ? 1 + static_cast<int>(clock_.nowNs() / cursorBlinkNs % 2) : 1;
+        const std::int64_t at = atNs < 0 ? clock_.nowNs() : atNs;
+        const int phase = withBlink ? 1 + static_cast<int>(at / cursorBlinkNs % 2) : 1;
         state.push_back(video_.cursorVisible() ? static_cast<std::uint8_t>(phase) : 0);
     }
     state.insert(state.end(), dac_.levels().begin(), dac_.levels().end());
@@ -356,18 +358,23 @@ void Pc::startRecording(const std::string& path) {
 
 void Pc::recordFrames() {
     const std::int64_t now = clock_.nowNs();
-    if (now < recorder_->nextFrameNs()) return;
-    captureScreenState(recordState_);
-    if (recordedState_.empty() || recordState_ != recordedState_) {
-        flic::Frame frame;
-        renderIndexed(frame.pixels, true);
-        frame.palette = dac_.levels();
-        recorder_->add(std::move(frame));
-        recordedState_.swap(recordState_);
-    } else {
-        recorder_->repeat(1);
+    // A text cursor blinks on through a long wait: each blink phase is looked at on its own.
+    const bool blinking = !video_.graphics() && video_.cursorVisible();
+    while (recorder_->framesDueBy(now) > 0) {
+        const std::int64_t at = recorder_->nextFrameNs();
+        captureScreenState(recordState_, true, at);
+        if (recordedState_.empty() || recordState_ != recordedState_) {
+            flic::Frame frame;
+            renderIndexed(frame.pixels, true, at);
+            frame.palette = dac_.levels();
+            recorder_->add(std::move(frame));
+            recordedState_.swap(recordState_);
+        } else {
+            recorder_->repeat(1);
+        }
+        const std::int64_t phaseEnds = (at / cursorBlinkNs + 1) * cursorBlinkNs - 1;
+        recorder_->repeat(recorder_->framesDueBy(blinking ? std::min(now, phaseEnds) : now));
     }
-    recorder_->repeat(recorder_->framesDueBy(now));
 }
 
 void Pc::fullscreenChosen(bool fullscreen) {

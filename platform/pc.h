@@ -276,7 +276,9 @@ public:
     Picture render(bool withCursor = false) const;
     // The screen as a recording holds it: recordSize colour indices, text through the 8x8 font
     // with its lines doubled, mode 13h's pixels doubled both ways.
-    void renderIndexed(std::vector<std::uint8_t>& pixels, bool withCursor) const;
+    // The cursor's blink is its phase at machine time `atNs` (-1: now).
+    void renderIndexed(std::vector<std::uint8_t>& pixels, bool withCursor,
+                       std::int64_t atNs = -1) const;
     // Whether a recording is going on, and into which file.
     const Recorder* recorder() const { return recorder_.get(); }
     // The current text screen for backends that draw text themselves.
@@ -373,8 +375,9 @@ private:
     std::vector<std::uint8_t> shownState_;
     std::vector<std::uint8_t> currentState_;
     // `withBlink`: the cursor's blink phase counts too (a present shows it; an idle check
-    // looks past it).
-    void captureScreenState(std::vector<std::uint8_t>& state, bool withBlink = true) const;
+    // looks past it), at machine time `atNs` (-1: now).
+    void captureScreenState(std::vector<std::uint8_t>& state, bool withBlink = true,
+                            std::int64_t atNs = -1) const;
     // The machine time at which service() next has something to do that depends on machine
     // time: the input script's next line (the end of a headless wait is decided at polls).
     std::int64_t nextDueNs() const;

@@ -172,12 +172,13 @@ void indexGraphics(const Video& video, const Crtc& crtc, std::uint8_t* out) {
 
 }  // namespace
 
-void Pc::renderIndexed(std::vector<std::uint8_t>& pixels, bool withCursor) const {
+void Pc::renderIndexed(std::vector<std::uint8_t>& pixels, bool withCursor,
+                       std::int64_t atNs) const {
     pixels.assign(recordSize.pixels(), 0);
     if (video_.mode() == 0x13)
         indexGraphics(video_, crtc_, pixels.data());
     else if (video_.mode() != 0x12)
-        indexText(video_, withCursor, clock_.nowNs(), pixels.data());
+        indexText(video_, withCursor, atNs < 0 ? clock_.nowNs() : atNs, pixels.data());
 }
 
 TextScreen Pc::textScreen() const {

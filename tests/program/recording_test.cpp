@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "../support/test_pc.h"
 #include "platform/png.h"
@@ -140,4 +142,29 @@ TEST(Recording, AnExistingFileIsNeverWrittenOver) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.err.find("not recording: run.fli exists"), std::string::npos) << result.err;
     EXPECT_EQ(start.read("run.fli"), "mine");
+}
+
+// A text screen waiting for a key: the recording shows the cursor blinking every 16 refreshes
+// through the wait, as the window does.
+TEST(Recording, TheTextCursorBlinksThroughAWait) {
+    if (!builtGame() || !haveFfmpeg()) GTEST_SKIP() << "needs the built game and ffmpeg";
+    ScratchFolder start;
+    start.write("tavro.cfg", "\"Zorvan\"\r\n\"y\"\r\n\"" + gameFolder + "/\"\r\n5\r\n");
+    start.write("script.txt", "3000 quit\n");
+    const auto result = testing_pc::runCommand(
+        start, "cd '" + start.str() +
+                   "' && env TAVRO_VIDEO=headless TAVRO_CLOCK=virtual TAVRO_AUDIO=none "
+                   "TAVRO_INPUT=script.txt TAVRO_RECORD=setup.fli '" +
+                   gameFolder + "/setup'");
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto frames =
+        testing_pc::runCommand(start, "ffmpeg -v error -i '" + start.file("setup.fli") +
+                                          "' -f framemd5 - | grep -v '^#' | cut -d, -f6");
+    std::vector<std::string> sums;
+    std::istringstream lines(frames.out);
+    for (std::string line; std::getline(lines, line);) sums.push_back(line);
+    ASSERT_EQ(sums.size(), 3u * 70 + 1);
+    // From frame 16 (the first phase after the start), a change every 16 frames and none between.
+    for (std::size_t i = 17; i < sums.size(); ++i)
+        EXPECT_EQ(sums[i] != sums[i - 1], i % 16 == 0) << "frame " << i;
 }

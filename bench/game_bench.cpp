@@ -2,18 +2,18 @@
 // to the screen) and typing one character of dialogue (its glyph and the talking portrait).
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
+#include "bench_support.h"
 #include "game/core/state.h"
 #include "game/graphics/blit.h"
 #include "game/graphics/drawing.h"
 #include "game/interaction/font.h"
 #include "game/world/layer.h"
 #include "game/world/render.h"
-#include "bench_support.h"
 #include "platform/pc.h"
 
 namespace {
@@ -24,15 +24,18 @@ void fillBlock(std::span<std::uint8_t> block, int width, int height, std::uint8_
     game::setBlockHeader(block, width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            game::setBlockPixel(block, x, y, static_cast<std::uint8_t>((x + y) % 3 ? base + (x ^ y) % 8 : 0));
+            game::setBlockPixel(block, x, y,
+                                static_cast<std::uint8_t>((x + y) % 3 ? base + (x ^ y) % 8 : 0));
 }
 
 // A town-sized map of varied tiles, the player in the middle of the window facing right.
 void makeWorld(game::GameState& state) {
     state.pc.video().setMode(0x13);
-    for (int n = 0; n <= 72; ++n) fillBlock(state.TILES[n], 20, 20, static_cast<std::uint8_t>(32 + n));
-    for (auto* frame : {&state.PATCHB, &state.PATCHC, &state.FRPLCLB, &state.FRPLCLC, &state.FRPLCRB, &state.FRPLCRC,
-                        &state.WLB, &state.WLC, &state.WRB, &state.WRC, &state.WUB, &state.WUC, &state.WDB, &state.WDC})
+    for (int n = 0; n <= 72; ++n)
+        fillBlock(state.TILES[n], 20, 20, static_cast<std::uint8_t>(32 + n));
+    for (auto* frame : {&state.PATCHB, &state.PATCHC, &state.FRPLCLB, &state.FRPLCLC,
+                        &state.FRPLCRB, &state.FRPLCRC, &state.WLB, &state.WLC, &state.WRB,
+                        &state.WRC, &state.WUB, &state.WUC, &state.WDB, &state.WDC})
         fillBlock(*frame, 20, 20, 120);
     fillBlock(state.ZOAMSR, 20, 32, 200);
     state.SIZEX = 34;
@@ -72,13 +75,16 @@ void writeGlyph(const std::filesystem::path& path) {
     fillBlock(block, 6, 7, 250);
     std::ofstream out(path, std::ios::binary);
     const std::uint16_t n = static_cast<std::uint16_t>(block.size());
-    const char header[7] = {'\xfd', 0, 0, 0, 0, static_cast<char>(n & 0xFF), static_cast<char>(n >> 8)};
+    const char header[7] = {
+        '\xfd', 0, 0, 0, 0, static_cast<char>(n & 0xFF), static_cast<char>(n >> 8)};
     out.write(header, 7);
-    out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
+    out.write(reinterpret_cast<const char*>(block.data()),
+              static_cast<std::streamsize>(block.size()));
 }
 
 void dialogueCharacter(benchmark::State& bench) {
-    const auto folder = std::filesystem::temp_directory_path() / ("tavro-bench-" + std::to_string(::getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("tavro-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder / "font");
     writeGlyph(folder / "font" / "A.fnt");
     platform::Pc pc(headless());

@@ -1,12 +1,12 @@
 // The kernel's inner loops: what a frame and a fade step cost on the host.
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
 #include "game/core/kernel.h"
 #include "game/core/timing.h"
 #include "game/graphics/blit.h"
 #include "game/graphics/surface.h"
 #include "game/palette/fades.h"
-#include "bench_support.h"
 #include "platform/pc.h"
 
 namespace {

@@ -1,6 +1,6 @@
 # The Debian package: `cpack -G DEB` in a build folder configured with
-# -DCMAKE_INSTALL_PREFIX=/usr. Its runtime libraries come from dpkg-shlibdeps; the music needs a
-# General MIDI soundfont, one of those the music driver looks for in /usr/share/sounds.
+# -DCMAKE_INSTALL_PREFIX=/usr. Its runtime libraries come from dpkg-shlibdeps. The music needs a
+# General MIDI soundfont, which is only recommended: without one the game runs in silence.
 set(CPACK_PACKAGE_NAME tavro)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "tavro developers")
@@ -25,7 +25,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fluid-soundfont-gm | timgm6mb-soundfont")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fluid-soundfont-gm | sf2-soundfont-gm")
+# The soundfont that sounds like the FM synthesiser of a sound card of the time (soundfont=opl3
+# in settings.ini).
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "opl3-soundfont")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "")
 # Folders the package shares with the system are owned by it, not by this package.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -3,13 +3,17 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/core/main_program.h"
 #include "game/core/state.h"
 #include "platform/command_line.h"
 #include "platform/host.h"
+#include "platform/host_file.h"
 #include "platform/input_script.h"
+#include "platform/item_reader.h"
+#include "platform/midi.h"
 #include "platform/pc.h"
 #include "setup/config.h"
 
@@ -19,23 +23,29 @@ const char* const help =
     "A top-down role-playing demo in a 320x200 window. It takes no arguments.\n"
     "\n"
     "Installed, it reads tavro.cfg (sound card, game folder, delay factor) from\n"
-    "~/.config/tavro ($XDG_CONFIG_HOME/tavro), writes a default there on the first run, and\n"
-    "keeps the window's size and fullscreen state and the music volume in settings.ini beside\n"
-    "it; tavro-setup asks for the configuration again. A portable copy (a tavro.cfg beside the\n"
-    "programs) reads tavro.cfg from the folder it is started in.\n"
+    "~/.config/tavro ($XDG_CONFIG_HOME/tavro), writes a default there on the first\n"
+    "run, and keeps the window's size and fullscreen state and the music volume in\n"
+    "settings.ini beside it, where soundfont= and a [controller] section may be\n"
+    "added; tavro-setup asks for the configuration again. A portable copy (a\n"
+    "tavro.cfg beside the programs) reads tavro.cfg from the folder it is started\n"
+    "in.\n"
     "\n"
-    "Arrow keys walk, Space acts, Esc ends the game, Alt+Enter toggles fullscreen, F12 saves a\n"
-    "screenshot, F11 starts and stops a recording.\n"
+    "Arrow keys walk, Space acts, Esc ends the game, Alt+Enter toggles fullscreen,\n"
+    "F12 saves a screenshot, F11 starts and stops a recording. A game controller's\n"
+    "d-pad or stick walks, A acts, Start is Enter, Back ends.\n"
     "\n"
-    "Environment: TAVRO_VIDEO (window, terminal, headless), TAVRO_SCALE, TAVRO_FULLSCREEN,\n"
-    "TAVRO_VOLUME (0-100), TAVRO_AUDIO (sdl, none, wav:PATH), TAVRO_SOUNDFONT, TAVRO_CLOCK,\n"
-    "TAVRO_INPUT, TAVRO_SHOTS, TAVRO_RECORD (PATH.fli or PATH.flc). See tavro(6).\n";
+    "Environment: TAVRO_VIDEO (window, terminal, headless), TAVRO_SCALE,\n"
+    "TAVRO_FULLSCREEN, TAVRO_VOLUME (0-100), TAVRO_AUDIO (sdl, none, wav:PATH),\n"
+    "TAVRO_SOUNDFONT, TAVRO_CLOCK, TAVRO_INPUT, TAVRO_SHOTS, TAVRO_RECORD\n"
+    "(PATH.fli or PATH.flc). See tavro(6).\n";
 
 // An installed game's first run: the default tavro.cfg in the user's folder, the DOS current
-// folder the game starts in.
+// folder the game starts in. Music is asked for whenever there is a soundfont to play it with:
+// a host without an audio output at that moment plays on in silence, with one warning.
 void writeFirstConfig(platform::Pc& pc, const platform::HostFolders& folders) {
     if (pc.dos().fileExists(setup::configName)) return;
-    const bool sound = platform::musicCanPlay(pc.options().audio);
+    const bool sound = pc.options().audio.kind != platform::AudioKind::None &&
+                       !platform::findSoundfont(pc.options().audio.soundfont).empty();
     try {
         setup::writeConfig(pc.dos(), setup::defaultConfig(folders.dataFolder, sound));
         platform::warn("wrote " + folders.userFolder + "/" + setup::configName + " (sound " +
@@ -43,6 +53,54 @@ void writeFirstConfig(platform::Pc& pc, const platform::HostFolders& folders) {
     } catch (const platform::BasicError& error) {
         platform::warn("cannot write " + folders.userFolder + "/" + setup::configName + " (" +
                        error.what() + ")");
+    }
+}
+
+bool endsWith(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// An installed game's tavro.cfg that names a data folder which is gone. One that a first run
+// wrote (an install's data tree, <prefix>/share/games/tavro, left behind by a moved prefix or
+// an earlier install elsewhere)
+// is pointed at the data tree this game has, keeping the sound and delay answers; any other is
+// the user's, and the start-up's error screen says the rest.
+void findTheDataAgain(platform::Pc& pc, const platform::HostFolders& folders) {
+    const std::string file = folders.userFolder + "/" + setup::configName;
+    // Read on the side, at no machine time: the start-up reads it again as it always did.
+    const platform::HostText text = platform::readHostText(file);
+    if (text.outcome != platform::HostText::Outcome::Read) return;
+    setup::Config config;
+    try {
+        platform::ItemReader items(text.text);
+        config.marker = items.readString();
+        config.sound = items.readString();
+        config.directory = items.readString();
+        config.delay = static_cast<float>(items.readNumber());
+    } catch (const platform::BasicError&) {
+        return;  // a damaged file is the start-up's to report
+    }
+    if (config.marker != setup::configMarker) return;
+    std::string folder = config.directory;
+    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+    if (folder.empty() || pc.dos().folderExists(folder)) return;
+    if (!endsWith(folder, std::string("/") + platform::installedDataFolder()) ||
+        folder == folders.dataFolder) {
+        platform::warn("the game folder " + config.directory + " named in " + file +
+                       " does not exist; run tavro-setup to choose it again");
+        return;
+    }
+    config.directory = folders.dataFolder + "/";
+    try {
+        setup::writeConfig(pc.dos(), config);
+        platform::warn("the game folder " + folder + " named in " + file +
+                       " is gone; it now names " + config.directory +
+                       " (sound and delay factor kept)");
+    } catch (const platform::BasicError& error) {
+        platform::warn("the game folder " + folder + " named in " + file +
+                       " is gone, and the file cannot be rewritten (" +
+                       (error.detail().empty() ? error.what() : error.detail()) +
+                       "); run tavro-setup to choose it again");
     }
 }
 
@@ -63,7 +121,10 @@ int main(int argc, char** argv) {
             options.startFolder = folders.userFolder;
         }
         platform::Pc pc(options);
-        if (folders.installed) writeFirstConfig(pc, folders);
+        if (folders.installed) {
+            writeFirstConfig(pc, folders);
+            findTheDataAgain(pc, folders);
+        }
         game::GameState state(pc);
         // Closing the window ends the game at once, the picture left as it was.
         pc.setCloseHandler([] { throw platform::ProgramExit{0}; });

@@ -45,8 +45,12 @@ public:
     Array2(int lo1, int hi1, int lo2, int hi2) { redim(lo1, hi1, lo2, hi2); }
     void redim(int lo1, int hi1, int lo2, int hi2) {
         if (hi1 < lo1 || hi2 < lo2) raise(err::SubscriptOutOfRange);
-        lo1_ = lo1; hi1_ = hi1; lo2_ = lo2; hi2_ = hi2;
-        cells_.assign(static_cast<std::size_t>(hi1 - lo1 + 1) * static_cast<std::size_t>(hi2 - lo2 + 1), T{});
+        lo1_ = lo1;
+        hi1_ = hi1;
+        lo2_ = lo2;
+        hi2_ = hi2;
+        cells_.assign(
+            static_cast<std::size_t>(hi1 - lo1 + 1) * static_cast<std::size_t>(hi2 - lo2 + 1), T{});
     }
     T& operator()(int i, int j) { return cells_[offset(i, j)]; }
     const T& operator()(int i, int j) const { return cells_[offset(i, j)]; }
@@ -62,7 +66,8 @@ public:
 private:
     std::size_t offset(int i, int j) const {
         if (i < lo1_ || i > hi1_ || j < lo2_ || j > hi2_) raise(err::SubscriptOutOfRange);
-        return static_cast<std::size_t>(j - lo2_) * columnSize() + static_cast<std::size_t>(i - lo1_);
+        return static_cast<std::size_t>(j - lo2_) * columnSize() +
+               static_cast<std::size_t>(i - lo1_);
     }
     int lo1_ = 0, hi1_ = -1, lo2_ = 0, hi2_ = -1;
     std::vector<T> cells_;

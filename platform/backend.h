@@ -6,15 +6,10 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+#include "platform/bios_key.h"
+#include "platform/controller_map.h"
 
-// One key as the BIOS keyboard buffer holds it: the ASCII code (0 for an extended key)
-// and the PC/XT scan code.
-struct BiosKey {
-    std::uint8_t ascii = 0;
-    std::uint8_t scan = 0;
-    bool operator==(const BiosKey&) const = default;
-};
+namespace platform {
 
 // A picture rendered through the colour table, ready to show: 8-bit red, green, blue per pixel.
 // `aspectHeight` is the height the picture should appear to have when its width is `width`
@@ -24,8 +19,12 @@ struct Picture {
     int height = 0;
     int aspectHeight = 0;
     std::vector<std::uint8_t> rgb;  // width * height * 3
-    std::uint8_t* pixel(int x, int y) { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; }
-    const std::uint8_t* pixel(int x, int y) const { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; }
+    std::uint8_t* pixel(int x, int y) {
+        return &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+    }
+    const std::uint8_t* pixel(int x, int y) const {
+        return &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+    }
 };
 
 // What a backend reports to the PC while it pumps host events.
@@ -36,7 +35,7 @@ public:
     // A press made by holding a key down (the keyboard's auto-repeat). The PC drops it when the
     // BIOS buffer is full, as the keyboard interrupt did, so a held key does not pile up.
     virtual void keyRepeated(BiosKey key) { keyPressed(key); }
-    virtual void closeRequested() = 0;    // the window was closed
+    virtual void closeRequested() = 0;       // the window was closed
     virtual void screenshotRequested() = 0;  // the user asked for a screenshot (F12)
     virtual void recordingToggled() {}       // the user started or stopped a recording (F11)
     // The user toggled fullscreen, or resized the window to another whole scale of 320x240.
@@ -48,11 +47,12 @@ public:
 struct TextScreen {
     int columns = 80;
     int rows = 25;
-    const std::uint16_t* cells = nullptr;  // low byte character (code page 437), high byte attribute
-    int cursorRow = 0;                      // 0-based
+    // Low byte character (code page 437), high byte attribute; null in graphics modes.
+    const std::uint16_t* cells = nullptr;
+    int cursorRow = 0;  // 0-based
     int cursorColumn = 0;
     bool cursorVisible = true;
-    const std::uint8_t* dac = nullptr;      // 256 x 3 six-bit levels, for attribute colours
+    const std::uint8_t* dac = nullptr;  // 256 x 3 six-bit levels, for attribute colours
 };
 
 class Backend {
@@ -92,11 +92,13 @@ public:
 
 struct BackendOptions {
     std::string title;
-    int scale = 0;            // 0: choose from the desktop size
+    int scale = 0;  // 0: choose from the desktop size
     bool fullscreen = false;
-    std::string placement;    // TAVRO_WINDOW of a parent program, "" when none
+    std::string placement;         // TAVRO_WINDOW of a parent program, "" when none
     std::string screenshotPrefix;  // file name prefix of F12 screenshots, e.g. "tavro"
     std::string windowId;          // TAVRO_WINDOW_ID of a parent program, "" when none
+    // The keys a game controller's buttons give (the window's; other backends take none).
+    ControllerKeys controllerKeys = defaultControllerKeys("");
 };
 
 std::unique_ptr<Backend> makeHeadlessBackend();

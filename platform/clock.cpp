@@ -62,8 +62,10 @@ void Clock::charge(std::int64_t ns) {
     syncHostNs_ = std::max(syncHostNs_, now - slackNs) + ns;
     // Small costs are paid in batches, so a polling loop sleeps a few hundred times a second
     // rather than at every poll.
-    if (syncHostNs_ - now > 4'000'000) settle();
-    else pc_.service();
+    if (syncHostNs_ - now > 4'000'000)
+        settle();
+    else
+        pc_.service();
 }
 
 std::int64_t Clock::quietCharges(std::int64_t ns, std::int64_t most) const {

@@ -15,7 +15,9 @@ int Console::columns() const {
     return pc_.video().mode() == 0x13 ? 40 : Video::textColumns;
 }
 
-int Console::rows() const { return pc_.video().mode() == 0x12 ? 30 : Video::textRows; }
+int Console::rows() const {
+    return pc_.video().mode() == 0x12 ? 30 : Video::textRows;
+}
 
 void Console::modeChanged() {
     row_ = column_ = 0;
@@ -25,7 +27,9 @@ void Console::modeChanged() {
     syncCursor();
 }
 
-void Console::syncCursor() { pc_.video().setCursor(row_, column_); }
+void Console::syncCursor() {
+    pc_.video().setCursor(row_, column_);
+}
 
 void Console::locate(int row, int column) {
     if (row > 0) row_ = std::min(row, rows()) - 1;
@@ -43,7 +47,8 @@ void Console::cls() {
     if (video.mode() == 0x13) {
         std::memset(video.vram(), bg_ & 0xFF, 64000);
     } else {
-        const std::uint16_t blank = static_cast<std::uint16_t>(' ' | (((bg_ & 7) << 4 | (fg_ & 15)) << 8));
+        const std::uint16_t blank =
+            static_cast<std::uint16_t>(' ' | (((bg_ & 7) << 4 | (fg_ & 15)) << 8));
         for (int i = 0; i < Video::textColumns * Video::textRows; ++i) video.cells()[i] = blank;
     }
     row_ = column_ = 0;
@@ -57,9 +62,12 @@ void Console::scrollUp() {
         std::memset(video.vram() + 320 * 192, bg_ & 0xFF, 320 * 8);
     } else if (video.mode() != 0x12) {
         std::uint16_t* cells = video.cells();
-        std::memmove(cells, cells + Video::textColumns, sizeof(std::uint16_t) * Video::textColumns * (Video::textRows - 1));
-        const std::uint16_t blank = static_cast<std::uint16_t>(' ' | (((bg_ & 7) << 4 | (fg_ & 15)) << 8));
-        for (int c = 0; c < Video::textColumns; ++c) cells[(Video::textRows - 1) * Video::textColumns + c] = blank;
+        std::memmove(cells, cells + Video::textColumns,
+                     sizeof(std::uint16_t) * Video::textColumns * (Video::textRows - 1));
+        const std::uint16_t blank =
+            static_cast<std::uint16_t>(' ' | (((bg_ & 7) << 4 | (fg_ & 15)) << 8));
+        for (int c = 0; c < Video::textColumns; ++c)
+            cells[(Video::textRows - 1) * Video::textColumns + c] = blank;
     }
 }
 
@@ -101,13 +109,16 @@ void Console::clearToLineEnd() {
 void Console::putChar(std::uint8_t ch) {
     Video& video = pc_.video();
     if (video.mode() == 0x13) {
-        video.drawGlyph8(column_ * 8, row_ * 8, ch, static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_));
+        video.drawGlyph8(column_ * 8, row_ * 8, ch, static_cast<std::uint8_t>(fg_),
+                         static_cast<std::uint8_t>(bg_));
     } else if (video.mode() != 0x12) {
         // Foreground colours 16..31 blink, as COLOR sets them.
         const int attribute = ((bg_ & 7) << 4) | (fg_ & 15) | ((fg_ & 16) ? 0x80 : 0);
         video.cell(row_, column_) = static_cast<std::uint16_t>(ch | (attribute << 8));
     }
-    if (echo_) std::fputs(cp437ToUtf8(std::string_view(reinterpret_cast<const char*>(&ch), 1)).c_str(), stdout);
+    if (echo_)
+        std::fputs(cp437ToUtf8(std::string_view(reinterpret_cast<const char*>(&ch), 1)).c_str(),
+                   stdout);
     if (++column_ >= columns())
         wrap();
     else
@@ -117,20 +128,28 @@ void Console::putChar(std::uint8_t ch) {
 void Console::print(std::string_view text) {
     // A text that does not fit on the rest of the line starts on the next one.
     std::size_t printable = 0;
-    while (printable < text.size() && text[printable] != '\r' && text[printable] != '\n') ++printable;
+    while (printable < text.size() && text[printable] != '\r' && text[printable] != '\n')
+        ++printable;
     if (column_ > 0 && static_cast<int>(printable) > columns() - column_) wrap();
     for (char c : text) {
         const auto ch = static_cast<std::uint8_t>(c);
         switch (ch) {
-            case '\n': newLine(); break;
-            case '\r': column_ = 0; syncCursor(); break;
-            case 7: break;  // bell
+            case '\n':
+                newLine();
+                break;
+            case '\r':
+                column_ = 0;
+                syncCursor();
+                break;
+            case 7:
+                break;  // bell
             case '\t': {
                 const int stop = (column_ / 8 + 1) * 8;
                 while (column_ < stop && column_ < columns() - 1) putChar(' ');
                 break;
             }
-            default: putChar(ch);
+            default:
+                putChar(ch);
         }
     }
     pc_.service();
@@ -183,17 +202,26 @@ bool isNumber(const std::string& reply, double& value) {
     const std::size_t start = i;
     if (reply[i] == '+' || reply[i] == '-') ++i;
     bool digits = false;
-    while (i < n && std::isdigit(static_cast<unsigned char>(reply[i]))) { ++i; digits = true; }
+    while (i < n && std::isdigit(static_cast<unsigned char>(reply[i]))) {
+        ++i;
+        digits = true;
+    }
     if (i < n && reply[i] == '.') {
         ++i;
-        while (i < n && std::isdigit(static_cast<unsigned char>(reply[i]))) { ++i; digits = true; }
+        while (i < n && std::isdigit(static_cast<unsigned char>(reply[i]))) {
+            ++i;
+            digits = true;
+        }
     }
     if (!digits) return false;
     if (i < n && (reply[i] == 'E' || reply[i] == 'e' || reply[i] == 'D' || reply[i] == 'd')) {
         ++i;
         if (i < n && (reply[i] == '+' || reply[i] == '-')) ++i;
         bool expDigits = false;
-        while (i < n && std::isdigit(static_cast<unsigned char>(reply[i]))) { ++i; expDigits = true; }
+        while (i < n && std::isdigit(static_cast<unsigned char>(reply[i]))) {
+            ++i;
+            expDigits = true;
+        }
         if (!expDigits) return false;
     }
     const std::size_t end = i;

@@ -60,7 +60,6 @@ constexpr Alias kAliases[] = {
     {U'∈', 0xEE},  // element of for Greek epsilon
 };
 
-
 }  // namespace
 
 void appendUtf8(std::string& out, char32_t c) {
@@ -80,7 +79,6 @@ void appendUtf8(std::string& out, char32_t c) {
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
-
 
 char32_t cp437ToUnicode(std::uint8_t ch) {
     return kUnicode[ch];

@@ -1,14 +1,14 @@
 #include "platform/dos.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <climits>
+#include <cstring>
 
 #include <algorithm>
 #include <sstream>
@@ -17,6 +17,7 @@
 #include "platform/cost.h"
 #include "platform/errors.h"
 #include "platform/host.h"
+#include "platform/host_file.h"
 #include "platform/pc.h"
 
 extern char** environ;
@@ -25,7 +26,9 @@ namespace platform {
 
 namespace {
 
-bool isSeparator(char c) { return c == '/' || c == '\\'; }
+bool isSeparator(char c) {
+    return c == '/' || c == '\\';
+}
 
 std::string lower(std::string_view s) {
     std::string out(s);
@@ -68,7 +71,8 @@ std::string findEntry(const std::string& folder, const std::string& name) {
     const std::string wanted = lower(name);
     std::string found;
     while (const dirent* entry = ::readdir(dir)) {
-        if (lower(entry->d_name) == wanted && (found.empty() || entry->d_name < found)) found = entry->d_name;
+        if (lower(entry->d_name) == wanted && (found.empty() || entry->d_name < found))
+            found = entry->d_name;
     }
     ::closedir(dir);
     return found;
@@ -83,7 +87,8 @@ bool wildcardMatch(std::string_view pattern, std::string_view name) {
         return false;
     }
     if (name.empty()) return false;
-    if (pattern[0] != '?' && std::tolower(static_cast<unsigned char>(pattern[0])) != std::tolower(static_cast<unsigned char>(name[0])))
+    if (pattern[0] != '?' && std::tolower(static_cast<unsigned char>(pattern[0])) !=
+                                 std::tolower(static_cast<unsigned char>(name[0])))
         return false;
     return wildcardMatch(pattern.substr(1), name.substr(1));
 }
@@ -173,12 +178,14 @@ std::size_t DosFile::read(void* destination, std::size_t count) {
 void DosFile::write(const void* source, std::size_t count) {
     if (!stream_ || mode_ == FileMode::ReadOnly || mode_ == FileMode::Input)
         raise(err::BadFileMode);
-    if (std::fwrite(source, 1, count, stream_) != count) raise(errno == ENOSPC ? err::DiskFull : err::DeviceIoError);
+    if (std::fwrite(source, 1, count, stream_) != count)
+        raise(errno == ENOSPC ? err::DiskFull : err::DeviceIoError);
 }
 
 void DosFile::seek(std::uint64_t position) {
     if (!stream_ || mode_ == FileMode::Input) raise(err::BadFileMode);
-    if (std::fseek(stream_, static_cast<long>(position), SEEK_SET) != 0) raise(err::BadRecordNumber);
+    if (std::fseek(stream_, static_cast<long>(position), SEEK_SET) != 0)
+        raise(err::BadRecordNumber);
 }
 
 std::uint64_t DosFile::position() const {
@@ -215,7 +222,8 @@ void DosFile::close() {
     const bool flushed = std::fflush(stream) == 0;
     const int flushError = errno;
     const bool closed = std::fclose(stream) == 0;
-    if (!flushed || !closed) raise((flushed ? errno : flushError) == ENOSPC ? err::DiskFull : err::DeviceIoError);
+    if (!flushed || !closed)
+        raise((flushed ? errno : flushError) == ENOSPC ? err::DiskFull : err::DeviceIoError);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -405,35 +413,6 @@ int writeAt(int fd, std::string_view bytes, off_t offset) {
     return 0;
 }
 
-// Writes `content` to a new file `temporary` with `mode`, then renames it over `target`. The
-// errno of a failure (the temporary file removed again), or 0.
-int replaceThroughTemporary(const std::string& temporary, const std::string& target,
-                            std::string_view content, const struct stat* old) {
-    // A temporary file left by an earlier run that was killed is taken over; anything else of
-    // that name (a folder, a link) makes the write fail.
-    const int fd = ::open(temporary.c_str(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
-    if (fd < 0) return errno;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return EISDIR;
-    }
-    if (old) {
-        // The new file takes the old one's mode, and its owner and group as far as we may set
-        // them (an ordinary user keeps the group only).
-        if (::fchown(fd, old->st_uid, old->st_gid) != 0)
-            (void)!::fchown(fd, static_cast<uid_t>(-1), old->st_gid);
-        (void)!::fchmod(fd, old->st_mode & 07777);
-    }
-    int error = writeAt(fd, content, 0);
-    if (!error && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && !error) error = errno;
-    if (!error && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
-    if (error) ::unlink(temporary.c_str());
-    return error;
-}
-
 // Rewrites the regular file `target` in place with `content`. Only the part the new content
 // covers is overwritten before the length is set, so that part is saved first and written
 // back, with the old length, when anything fails. The errno of a failure, or 0.
@@ -478,8 +457,10 @@ void Dos::writeWholeFile(std::string_view path, std::string_view content) {
     std::string target = resolve(path);
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (!exists && errno != ENOENT) raise(openErrorCode(errno));
-    if (exists && !S_ISREG(old.st_mode)) raise(err::PathFileAccessError);
+    if (!exists && errno != ENOENT)
+        raise(openErrorCode(errno), target + ": " + hostErrorText(errno));
+    if (exists && !S_ISREG(old.st_mode))
+        raise(err::PathFileAccessError, target + ": not a regular file");
     // A link stays a link: the file it leads to is the one replaced, in its own folder.
     if (exists) {
         char real[PATH_MAX];
@@ -489,18 +470,19 @@ void Dos::writeWholeFile(std::string_view path, std::string_view content) {
     // A read-only file stays as it is, as DOS refused to open it for writing. A file that
     // nobody may write is the read-only attribute's equivalent, which held for every user.
     if (exists && (::access(target.c_str(), W_OK) != 0 || (old.st_mode & 0222) == 0))
-        raise(err::PathFileAccessError);
+        raise(err::PathFileAccessError, target + ": the file is read-only");
     int error = EACCES;
     if (::access(folder.c_str(), W_OK | X_OK) == 0) {
-        error = replaceThroughTemporary(target + ".new", target, content, exists ? &old : nullptr);
-        if (!error) return;
+        ReplacementFile file(target, exists ? &old : nullptr);
+        if (file.write(content) && file.commit()) return;
+        error = file.error();
     }
     // No temporary file can be made or renamed here: the file itself is rewritten, as DOS did.
     if (exists && (error == EACCES || error == EPERM)) {
         error = rewriteInPlace(target, content);
         if (!error) return;
     }
-    raise(writeErrorCode(error));
+    raise(writeErrorCode(error), target + ": " + hostErrorText(error));
 }
 
 std::vector<std::string> Dos::findFiles(std::string_view pattern) const {
@@ -516,7 +498,8 @@ std::vector<std::string> Dos::findFiles(std::string_view pattern) const {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) raise(err::PathNotFound);
     while (const dirent* entry = ::readdir(dir)) {
-        if (wildcardMatch(name, entry->d_name) && isRegularFile(join(folder, entry->d_name))) found.push_back(entry->d_name);
+        if (wildcardMatch(name, entry->d_name) && isRegularFile(join(folder, entry->d_name)))
+            found.push_back(entry->d_name);
     }
     ::closedir(dir);
     std::sort(found.begin(), found.end());
@@ -535,7 +518,9 @@ std::string Dos::environ(std::string_view name) const {
     return "";
 }
 
-void Dos::setEnviron(const std::string& name, const std::string& value) { env_[name] = value; }
+void Dos::setEnviron(const std::string& name, const std::string& value) {
+    env_[name] = value;
+}
 
 std::int64_t Dos::freeMemory() const {
     return conventionalBytes - residentBytes;

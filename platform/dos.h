@@ -20,10 +20,10 @@ namespace platform {
 class Pc;
 
 enum class FileMode {
-    Input,   // sequential text reading, in pieces as the items are read
-    Output,  // create or truncate, write
-    Append,  // create or extend, write at the end
-    Binary,  // read and write at any position; creates an empty file when none exists
+    Input,     // sequential text reading, in pieces as the items are read
+    Output,    // create or truncate, write
+    Append,    // create or extend, write at the end
+    Binary,    // read and write at any position; creates an empty file when none exists
     ReadOnly,  // binary reading that needs no write access and creates nothing
 };
 

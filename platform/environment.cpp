@@ -48,35 +48,45 @@ PcOptions optionsFrom(const std::string& program, VideoKind defaultVideo,
     options.audio.kind = AudioKind::Sdl;
 
     const std::string video = variable("TAVRO_VIDEO");
-    if (video == "window") options.video = VideoKind::Window;
-    else if (video == "terminal") options.video = VideoKind::Terminal;
-    else if (video == "headless") options.video = VideoKind::Headless;
-    else if (!video.empty()) unknown("TAVRO_VIDEO", video, "window, terminal or headless");
+    if (video == "window")
+        options.video = VideoKind::Window;
+    else if (video == "terminal")
+        options.video = VideoKind::Terminal;
+    else if (video == "headless")
+        options.video = VideoKind::Headless;
+    else if (!video.empty())
+        unknown("TAVRO_VIDEO", video, "window, terminal or headless");
 
     const std::string clock = variable("TAVRO_CLOCK");
-    if (clock == "virtual") options.clock = ClockKind::Virtual;
-    else if (!clock.empty() && clock != "real") unknown("TAVRO_CLOCK", clock, "real or virtual");
+    if (clock == "virtual")
+        options.clock = ClockKind::Virtual;
+    else if (!clock.empty() && clock != "real")
+        unknown("TAVRO_CLOCK", clock, "real or virtual");
 
     options.inputScript = variable("TAVRO_INPUT");
     options.shotsDir = variable("TAVRO_SHOTS");
     options.record = variable("TAVRO_RECORD");
 
     const std::string audio = variable("TAVRO_AUDIO");
-    if (audio == "none") options.audio.kind = AudioKind::None;
+    if (audio == "none")
+        options.audio.kind = AudioKind::None;
     else if (audio.rfind("wav:", 0) == 0 && audio.size() > 4) {
         options.audio.kind = AudioKind::Wav;
         options.audio.wavPath = audio.substr(4);
-    } else if (!audio.empty() && audio != "sdl") unknown("TAVRO_AUDIO", audio, "sdl, none or wav:PATH");
+    } else if (!audio.empty() && audio != "sdl")
+        unknown("TAVRO_AUDIO", audio, "sdl, none or wav:PATH");
+    bool settingsReplaceable = true;
+    options.settings = readSettings(settingsPath, &settingsReplaceable);
     options.audio.soundfont = variable("TAVRO_SOUNDFONT");
-
-    options.settings = readSettings(settingsPath);
+    if (options.audio.soundfont.empty()) options.audio.soundfont = options.settings.soundfont;
     options.scale = integer("TAVRO_SCALE", options.settings.scale, 0, maxScale);
     options.fullscreen =
         integer("TAVRO_FULLSCREEN", options.settings.fullscreen ? 1 : 0, 0, 1) == 1;
     options.audio.volume = integer("TAVRO_VOLUME", options.settings.volume, 0, 100);
     options.placement = variable("TAVRO_WINDOW");
-    // A child's window takes its parent's place: its size is not the player's choice.
-    if (options.placement.empty()) options.settingsPath = settingsPath;
+    // A child's window takes its parent's place: its size is not the player's choice. A file
+    // that was ignored is not written over with the defaults and the window's choices.
+    if (options.placement.empty() && settingsReplaceable) options.settingsPath = settingsPath;
     options.xmsKb = integer("TAVRO_XMS_KB", 65536, 0, 4 * 1024 * 1024);
     machineTimeFromEnvironment(options);
     handOverFromEnvironment(options);

@@ -53,8 +53,15 @@ const char* errorMessage(int code) {
     // clang-format on
 }
 
-BasicError::BasicError(int code) : std::runtime_error(errorMessage(code)), code_(code) {}
+BasicError::BasicError(int code, std::string detail)
+    : std::runtime_error(errorMessage(code)), code_(code), detail_(std::move(detail)) {}
 
-void raise(int code) { throw BasicError(code); }
+void raise(int code) {
+    throw BasicError(code);
+}
+
+void raise(int code, std::string detail) {
+    throw BasicError(code, std::move(detail));
+}
 
 }  // namespace platform

@@ -37,14 +37,18 @@ const char* errorMessage(int code);
 // A run-time error of the PC. Every platform failure is one of these.
 class BasicError : public std::runtime_error {
 public:
-    explicit BasicError(int code);
+    explicit BasicError(int code, std::string detail = {});
     int code() const { return code_; }
+    // What the host said, for the user's terminal ("" when there is nothing beyond the code).
+    const std::string& detail() const { return detail_; }
 
 private:
     int code_;
+    std::string detail_;
 };
 
 [[noreturn]] void raise(int code);
+[[noreturn]] void raise(int code, std::string detail);
 
 // Ends the program with an exit status, unwinding so that the PC restores the host terminal
 // and closes the window. Thrown by the programs' own ways out and by the PC itself (a closed

@@ -213,8 +213,8 @@ std::optional<PcHandOver> decodeHandOver(std::string_view bytes, HandOverWay way
     };
     if ((s.mode != 0x03 && s.mode != 0x12 && s.mode != 0x13) || !onBuffer(s.head) ||
         !onBuffer(s.tail) || s.cursorRow >= Video::textRows ||
-        s.cursorColumn >= Video::textColumns || s.dacReadComponent > 2 ||
-        s.dacWriteComponent > 2 || cursorShown > 1 || watches > 1 || closed > 1)
+        s.cursorColumn >= Video::textColumns || s.dacReadComponent > 2 || s.dacWriteComponent > 2 ||
+        cursorShown > 1 || watches > 1 || closed > 1)
         return std::nullopt;
     for (std::uint8_t level : s.dac)
         if (level > 63) return std::nullopt;
@@ -527,13 +527,21 @@ int Pc::runChild(const std::string& path, const std::vector<std::string>& argume
     std::fflush(stderr);
     presentNow();
     backend_->suspend();
+    // A signal that would end this program waits while the child starts, until the guard knows
+    // whom to end first; the child gets the mask it would have had.
+    sigset_t ending, unblocked;
+    sigemptyset(&ending);
+    for (int signal : endingSignals) sigaddset(&ending, signal);
+    ::sigprocmask(SIG_BLOCK, &ending, &unblocked);
     const pid_t pid = ::fork();
     if (pid < 0) {
         const int error = errno;
+        ::sigprocmask(SIG_SETMASK, &unblocked, nullptr);
         backend_->resume();
         raise(error == ENOMEM || error == EAGAIN ? err::OutOfMemory : err::IllegalFunctionCall);
     }
     if (pid == 0) {
+        ::sigprocmask(SIG_SETMASK, &unblocked, nullptr);
         if (::chdir(folder.c_str()) != 0) ::_exit(127);
         ::execve(path.c_str(), argv.data(), envp.data());
         ::_exit(127);
@@ -544,6 +552,7 @@ int Pc::runChild(const std::string& path, const std::vector<std::string>& argume
     int status = 0;
     {
         ChildGuard guard(pid);
+        ::sigprocmask(SIG_SETMASK, &unblocked, nullptr);
         status = waitForChild(pid, parentEnd.fd);
     }
     if (record.fd >= 0) {

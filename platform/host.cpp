@@ -11,10 +11,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+
+#include "platform/host_file.h"
 
 #ifndef TAVRO_VERSION
 #define TAVRO_VERSION "0"
+#endif
+#ifndef TAVRO_DATA_FROM_PROGRAMS
+#define TAVRO_DATA_FROM_PROGRAMS "../../../share/games/tavro"
+#endif
+#ifndef TAVRO_INSTALL_DATA
+#define TAVRO_INSTALL_DATA "share/games/tavro"
 #endif
 
 namespace platform {
@@ -73,6 +80,14 @@ const char* programVersion() {
     return TAVRO_VERSION;
 }
 
+const char* dataFromProgramFolder() {
+    return TAVRO_DATA_FROM_PROGRAMS;
+}
+
+const char* installedDataFolder() {
+    return TAVRO_INSTALL_DATA;
+}
+
 std::string runningProgramFolder() {
     char buffer[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
@@ -92,7 +107,7 @@ HostFolders hostFoldersFor(const std::string& programFolder, const std::string& 
         return folders;
     }
     const std::filesystem::path data =
-        (std::filesystem::path(folders.programFolder) / dataFromProgramFolder).lexically_normal();
+        (std::filesystem::path(folders.programFolder) / dataFromProgramFolder()).lexically_normal();
     if (!isFolder(data.string())) return folders;
     folders.installed = true;
     folders.dataFolder = withoutTrailingSeparator(data.string());
@@ -112,9 +127,28 @@ HostFolders hostFolders() {
 
 namespace {
 
-// A folder of user-dirs.dirs: `variable` (XDG_PICTURES_DIR) as the environment gives it when
-// absolute, else its line in the file, else `fallback` (Pictures) in the home folder.
-std::string userDirFor(const std::string& variable, const std::string& fromEnvironment,
+// The last absolute line `variable`="..." of a user-dirs.dirs text ("$HOME" expanded to
+// `homeFolder`), or "".
+std::string userDirLineOf(std::string_view text, std::string_view variable,
+                          const std::string& homeFolder) {
+    std::string folder;
+    const std::string key = std::string(variable) + "=\"";
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (line.substr(0, key.size()) != key || line.size() <= key.size() || line.back() != '"')
+            continue;
+        std::string value(line.substr(key.size(), line.size() - key.size() - 1));
+        if (value.rfind("$HOME", 0) == 0) value = homeFolder + value.substr(5);
+        if (!value.empty() && value.front() == '/') folder = withoutTrailingSeparator(value);
+    }
+    return folder;
+}
+
+// A folder of user-dirs.dirs: `variable` as the environment gives it when absolute, else its
+// line in <config>/user-dirs.dirs, else `fallback` in the home folder.
+std::string userDirFor(std::string_view variable, const std::string& fromEnvironment,
                        const std::string& fallback, const std::string& xdgConfigHome,
                        const std::string& home) {
     if (!fromEnvironment.empty() && fromEnvironment.front() == '/')
@@ -124,21 +158,23 @@ std::string userDirFor(const std::string& variable, const std::string& fromEnvir
     const std::string config = !xdgConfigHome.empty() && xdgConfigHome.front() == '/'
                                    ? withoutTrailingSeparator(xdgConfigHome)
                                    : homeFolder + "/.config";
+    const std::string dirsPath = config + "/user-dirs.dirs";
+    const HostText dirs = readHostText(dirsPath);
     std::string folder;
-    std::ifstream dirs(config + "/user-dirs.dirs");
-    const std::string key = variable + "=\"";
-    for (std::string line; std::getline(dirs, line);) {
-        if (line.rfind(key, 0) != 0 || line.size() <= key.size() || line.back() != '"') continue;
-        std::string value = line.substr(key.size(), line.size() - key.size() - 1);
-        if (value.rfind("$HOME", 0) == 0) value = homeFolder + value.substr(5);
-        if (!value.empty() && value.front() == '/') folder = withoutTrailingSeparator(value);
-    }
+    if (dirs.outcome == HostText::Outcome::Read)
+        folder = userDirLineOf(dirs.text, variable, homeFolder);
     // A folder set to the home folder itself means the user has none.
     if (folder.empty() || folder == homeFolder) folder = homeFolder + "/" + fallback;
+    if (dirs.outcome == HostText::Outcome::Refused)
+        warn("ignoring " + dirsPath + " (" + dirs.problem + "); using " + folder);
     return folder;
 }
 
 }  // namespace
+
+std::string picturesLineOf(std::string_view text, const std::string& homeFolder) {
+    return userDirLineOf(text, "XDG_PICTURES_DIR", homeFolder);
+}
 
 std::string picturesFolderFor(const std::string& xdgPicturesDir, const std::string& xdgConfigHome,
                               const std::string& home) {

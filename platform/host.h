@@ -18,9 +18,11 @@ void warn(const std::string& message);
 // The version of the programs, as the build gives it.
 const char* programVersion();
 
-// The data tree seen from the programs' own folder in an installed layout:
-// <prefix>/lib/games/tavro -> <prefix>/share/games/tavro.
-inline constexpr const char* dataFromProgramFolder = "../../../share/games/tavro";
+// The data tree seen from the programs' own folder in an installed layout, as the build was
+// configured: <prefix>/lib/games/tavro -> <prefix>/share/games/tavro by default.
+const char* dataFromProgramFolder();
+// The data tree's folder below the prefix ("share/games/tavro" by default).
+const char* installedDataFolder();
 // The host settings file in the user's folder.
 inline constexpr const char* settingsName = "settings.ini";
 
@@ -55,6 +57,9 @@ HostFolders hostFolders();
 std::string picturesFolderFor(const std::string& xdgPicturesDir, const std::string& xdgConfigHome,
                               const std::string& home);
 std::string picturesFolder();
+// The last absolute XDG_PICTURES_DIR line of a user-dirs.dirs text ("$HOME" expanded to
+// `homeFolder`), or "".
+std::string picturesLineOf(std::string_view text, const std::string& homeFolder);
 // The user's videos folder by the same rules (XDG_VIDEOS_DIR, else ~/Videos).
 std::string videosFolderFor(const std::string& xdgVideosDir, const std::string& xdgConfigHome,
                             const std::string& home);

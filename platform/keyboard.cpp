@@ -27,8 +27,12 @@ std::uint16_t clampPointer(std::uint16_t p) {
 }
 }  // namespace
 
-void Keyboard::setHead(std::uint16_t head) { head_ = clampPointer(head); }
-void Keyboard::setTail(std::uint16_t tail) { tail_ = clampPointer(tail); }
+void Keyboard::setHead(std::uint16_t head) {
+    head_ = clampPointer(head);
+}
+void Keyboard::setTail(std::uint16_t tail) {
+    tail_ = clampPointer(tail);
+}
 
 bool Keyboard::keyWaiting() {
     pc_.clock().charge(cost::keyPollNs);

@@ -13,13 +13,16 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/host_file.h"
 #include "platform/midi_sequencer.h"
 
 namespace platform {
@@ -29,14 +32,27 @@ constexpr int kSampleRate = 44100;
 constexpr int kChannels = 2;
 constexpr int kBlockFrames = 1024;
 
-// The synthesizer's gain at full volume: the town's tune comes out at about -16 LUFS with its
-// true peak below -1 dBFS (bench/loudness.sh measures it). Lower volumes follow the square of
-// the setting, which sounds roughly even across the range.
+// The synthesizer's gain at full volume: with FluidR3_GM the town's tune comes out at about
+// -16 LUFS with its true peak below -1 dBFS (bench/loudness.sh measures it). Lower volumes
+// follow the square of the setting, which sounds roughly even across the range.
 constexpr double kFullVolumeGain = 1.1;
 
-double musicGain(int volume) {
+// How much louder than FluidR3_GM each soundfont Debian packages has to be played for the tune
+// to come out equally loud, as bench/loudness.sh measured them, by the file's name in lower
+// case; every other soundfont plays as FluidR3_GM does.
+struct SoundfontTrim {
+    const char* file;
+    double db;
+};
+constexpr SoundfontTrim soundfontTrims[] = {
+    {"fluidr3_gm.sf2", 0.0},
+    {"timgm6mb.sf2", 0.3},
+    {"opl-3_fm_128m.sf2", 2.4},
+};
+
+double musicGain(int volume, const std::string& soundfont) {
     const double v = std::clamp(volume, 0, 100) / 100.0;
-    return kFullVolumeGain * v * v;
+    return kFullVolumeGain * std::pow(10.0, soundfontTrimDb(soundfont) / 20.0) * v * v;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -74,7 +90,7 @@ public:
         // The loader's libraries (GLib, libsndfile) report a damaged soundfont at length on
         // stderr; the one line below says it.
         StderrMuted muted;
-        auto synth = std::unique_ptr<Synth>(new Synth(volume));
+        auto synth = std::unique_ptr<Synth>(new Synth(musicGain(volume, soundfont)));
         const bool loaded =
             synth->synth_ && fluid_synth_sfload(synth->synth_, soundfont.c_str(), 1) >= 0;
         muted.restore();
@@ -131,11 +147,11 @@ public:
     void reset() { fluid_synth_system_reset(synth_); }
 
 private:
-    explicit Synth(int volume) {
+    explicit Synth(double gain) {
         settings_ = new_fluid_settings();
         if (!settings_) return;
         fluid_settings_setnum(settings_, "synth.sample-rate", kSampleRate);
-        fluid_settings_setnum(settings_, "synth.gain", musicGain(volume));
+        fluid_settings_setnum(settings_, "synth.gain", gain);
         fluid_settings_setint(settings_, "synth.lock-memory", 0);
         fluid_settings_setint(settings_, "synth.reverb.active", 1);
         fluid_settings_setnum(settings_, "synth.reverb.room-size", 0.5);
@@ -310,46 +326,58 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
-// A 44100 Hz 16-bit stereo WAV file; the sizes in the header are filled in by finish().
+// A 44100 Hz 16-bit stereo WAV file, written as a new version of the file that takes the old
+// one's place only when it is complete; the sizes in the header are filled in by finish(). A
+// write that fails stops the rendering at once, with a warning: the old file stays as it was
+// and nothing of the new one is left.
 class WavFile {
 public:
-    explicit WavFile(const std::string& path) : file_(std::fopen(path.c_str(), "wb")) {
-        if (file_) writeHeader(0);
+    // A file that cannot be begun is said once, by the driver's maker.
+    explicit WavFile(const std::string& path) : path_(path), file_(path) {
+        if (file_.ok()) file_.write(header(0));
+        done_ = !file_.ok();
     }
     ~WavFile() { finish(); }
     WavFile(const WavFile&) = delete;
     WavFile& operator=(const WavFile&) = delete;
 
-    bool isOpen() const { return file_ != nullptr; }
+    bool isOpen() const { return file_.ok(); }
+    const std::string& path() const { return path_; }
+    int error() const { return file_.error(); }
 
     void write(const float* samples, int count) {
-        if (!file_) return;
+        if (done_) return;
         buffer_.resize(count * 2);
         for (int i = 0; i < count; ++i) {
             const auto value = static_cast<std::int16_t>(std::lrint(samples[i] * 32767.0f));
-            buffer_[2 * i] = static_cast<std::uint8_t>(value & 0xFF);
-            buffer_[2 * i + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+            buffer_[2 * i] = static_cast<char>(value & 0xFF);
+            buffer_[2 * i + 1] = static_cast<char>((value >> 8) & 0xFF);
         }
-        std::fwrite(buffer_.data(), 1, buffer_.size(), file_);
+        if (!file_.write(buffer_)) return failed();
         dataBytes_ += buffer_.size();
     }
 
     void finish() {
-        if (!file_) return;
-        std::fseek(file_, 0, SEEK_SET);
-        writeHeader(dataBytes_);
-        std::fclose(file_);
-        file_ = nullptr;
+        if (done_) return;
+        done_ = true;
+        if (!file_.writeAt(header(dataBytes_), 0) || !file_.commit()) failed();
     }
 
 private:
-    void writeHeader(std::uint64_t dataBytes) {
+    void failed() {
+        done_ = true;
+        file_.abandon();
+        warn("cannot write " + path_ + " (" + hostErrorText(file_.error()) +
+             "); the music rendering stops");
+    }
+
+    static std::string header(std::uint64_t dataBytes) {
         const auto data =
             static_cast<std::uint32_t>(std::min<std::uint64_t>(dataBytes, 0xFFFFFFDB));
-        std::vector<std::uint8_t> h;
-        const auto text = [&](const char* s) { h.insert(h.end(), s, s + 4); };
+        std::string h;
+        const auto text = [&](const char* s) { h.append(s, 4); };
         const auto le = [&](std::uint32_t v, int bytes) {
-            for (int i = 0; i < bytes; ++i) h.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+            for (int i = 0; i < bytes; ++i) h.push_back(static_cast<char>(v >> (8 * i)));
         };
         constexpr int kBytesPerFrame = kChannels * 2;
         text("RIFF");
@@ -365,12 +393,14 @@ private:
         le(16, 2);
         text("data");
         le(data, 4);
-        std::fwrite(h.data(), 1, h.size(), file_);
+        return h;
     }
 
-    std::FILE* file_;
+    std::string path_;
+    ReplacementFile file_;
+    bool done_ = false;
     std::uint64_t dataBytes_ = 0;
-    std::vector<std::uint8_t> buffer_;
+    std::string buffer_;
 };
 
 // Renders into a WAV file as machine time advances, so the file is what a listener of the
@@ -439,6 +469,25 @@ bool isReadableFile(const std::filesystem::path& path) {
     return std::ifstream(path, std::ios::binary).good();
 }
 
+// The system's data folders, most important first: $XDG_DATA_DIRS, by the base directory
+// rules (/usr/local/share:/usr/share when unset or empty; relative entries are not valid).
+std::vector<std::string> systemDataFolders() {
+    const char* value = std::getenv("XDG_DATA_DIRS");
+    const std::string list = value && *value ? value : "/usr/local/share:/usr/share";
+    std::vector<std::string> folders;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t end = std::min(list.find(':', start), list.size());
+        std::string folder = list.substr(start, end - start);
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        if (!folder.empty() && folder.front() == '/' &&
+            std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+        start = end + 1;
+    }
+    return folders;
+}
+
 bool isSoundfontName(const std::filesystem::path& path) {
     std::string ext = path.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(),
@@ -459,25 +508,108 @@ std::vector<std::filesystem::path> soundfontsIn(const std::filesystem::path& fol
     return found;
 }
 
+// A soundfont's name as it is compared: letters and digits only, in lower case
+// ("OPL-3_FM_128M" is "opl3fm128m").
+std::string comparable(std::string_view name) {
+    std::string out;
+    for (const char c : name)
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string lowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+std::string environmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// A path as a shell would read it: "~/" is the home folder.
+std::string expandHome(const std::string& path) {
+    const std::string home = environmentValue("HOME");
+    if (path.rfind("~/", 0) == 0 && !home.empty()) return home + path.substr(1);
+    return path;
+}
+
 }  // namespace
+
+std::vector<std::string> soundfontFolders() {
+    std::vector<std::string> folders;
+    const std::string home = environmentValue("HOME");
+    std::string data = environmentValue("XDG_DATA_HOME");
+    if (data.empty() || data.front() != '/') data = home.empty() ? "" : home + "/.local/share";
+    if (!data.empty()) {
+        for (const char* below : {"/soundfonts", "/sounds/sf2", "/sounds/sf3"})
+            folders.push_back(data + below);
+    }
+    for (const char* system : {"/usr/local/share/soundfonts", "/usr/share/sounds/sf2",
+                               "/usr/share/sounds/sf3", "/usr/share/soundfonts"})
+        folders.emplace_back(system);
+    return folders;
+}
+
+std::string soundfontNamed(std::string_view name, const std::vector<std::string>& folders) {
+    const std::string file = lowerCase(std::string(name));
+    const bool withExtension = isSoundfontName(file);
+    const std::string wanted =
+        comparable(withExtension ? std::filesystem::path(file).stem().string() : file);
+    if (wanted.empty()) return "";
+    std::string sameName, startingWith;
+    for (const std::string& folder : folders) {
+        for (const auto& path : soundfontsIn(folder)) {
+            const std::string stem = comparable(path.stem().string());
+            if (withExtension && lowerCase(path.filename().string()) == file) return path.string();
+            if (sameName.empty() && stem == wanted) sameName = path.string();
+            if (startingWith.empty() && stem.rfind(wanted, 0) == 0) startingWith = path.string();
+        }
+    }
+    return sameName.empty() ? startingWith : sameName;
+}
+
+double soundfontTrimDb(const std::string& soundfont) {
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(soundfont, error);
+    const std::string file =
+        lowerCase((error ? std::filesystem::path(soundfont) : real).filename().string());
+    for (const SoundfontTrim& trim : soundfontTrims)
+        if (file == trim.file) return trim.db;
+    return 0.0;
+}
 
 std::string findSoundfont(const std::string& requested) {
     if (!requested.empty()) {
-        if (isReadableFile(requested)) return requested;
+        const std::string path = expandHome(requested);
+        if (isReadableFile(path)) return path;
+        const bool isName = requested.find('/') == std::string::npos;
+        if (isName) {
+            const std::string named = soundfontNamed(requested, soundfontFolders());
+            if (!named.empty()) return named;
+        }
         static std::atomic<bool> warned{false};
         if (!warned.exchange(true)) {
-            warn("soundfont " + requested + " is not readable; using the system's");
+            warn(isName ? "no soundfont " + requested +
+                              " is installed or in the current folder; using the system's"
+                        : "soundfont " + requested + " is not readable; using the system's");
         }
     }
-    for (const char* known :
-         {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf3/default-GM.sf3",
-          "/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2"}) {
-        if (isReadableFile(known)) return known;
+    const std::vector<std::string> dataFolders = systemDataFolders();
+    for (const std::string& data : dataFolders) {
+        for (const char* known : {"sounds/sf2/default-GM.sf2", "sounds/sf3/default-GM.sf3",
+                                  "sounds/sf2/FluidR3_GM.sf2", "sounds/sf2/TimGM6mb.sf2"}) {
+            const std::string path = data + "/" + known;
+            if (isReadableFile(path)) return path;
+        }
     }
-    for (const char* folder :
-         {"/usr/share/sounds/sf2", "/usr/share/sounds/sf3", "/usr/share/soundfonts"}) {
-        const auto found = soundfontsIn(folder);
-        if (!found.empty()) return found.front().string();
+    for (const std::string& data : dataFolders) {
+        for (const char* folder : {"sounds/sf2", "sounds/sf3", "soundfonts"}) {
+            const auto found = soundfontsIn(data + "/" + folder);
+            if (!found.empty()) return found.front().string();
+        }
     }
     return "";
 }
@@ -493,7 +625,8 @@ std::unique_ptr<MidiDriver> makeMidiDriver(const AudioOptions& options) {
     if (options.kind == AudioKind::Wav) {
         auto file = std::make_unique<WavFile>(options.wavPath);
         if (!file->isOpen()) {
-            warn("cannot write " + options.wavPath + "; music is off");
+            warn("cannot write " + options.wavPath + " (" + hostErrorText(file->error()) +
+                 "); music is off");
             return std::make_unique<SilentDriver>();
         }
         // Without a soundfont the file still follows machine time, in silence.

@@ -10,7 +10,9 @@
 
 namespace platform {
 
-double roundHalfEven(double value) { return std::nearbyint(value); }  // default mode: to even
+double roundHalfEven(double value) {
+    return std::nearbyint(value);
+}  // default mode: to even
 
 std::int16_t toInt16(double value) {
     const double r = roundHalfEven(value);
@@ -79,7 +81,9 @@ std::string singleWriteForm(float value) {
     return sign + out;
 }
 
-std::string integerWriteForm(std::int64_t value) { return std::to_string(value); }
+std::string integerWriteForm(std::int64_t value) {
+    return std::to_string(value);
+}
 
 std::string printForm(float value) {
     std::string digits = singleWriteForm(value);
@@ -104,22 +108,31 @@ double val(std::string_view text) {
         std::int64_t v = 0;
         for (; i < s.size(); ++i) {
             const int c = std::toupper(static_cast<unsigned char>(s[i]));
-            int d = (c >= '0' && c <= '9') ? c - '0' : (base == 16 && c >= 'A' && c <= 'F') ? c - 'A' + 10 : 99;
+            int d = (c >= '0' && c <= '9')                 ? c - '0'
+                    : (base == 16 && c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                                           : 99;
             if (d >= base) break;
             v = v * base + d;
             if (v > 0xFFFFFFFF) break;
         }
         // &H values of up to four digits are 16-bit signed integers, as in BASIC.
-        if (v <= 0xFFFF) return static_cast<double>(static_cast<std::int16_t>(static_cast<std::uint16_t>(v)));
+        if (v <= 0xFFFF)
+            return static_cast<double>(static_cast<std::int16_t>(static_cast<std::uint16_t>(v)));
         return static_cast<double>(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)));
     }
     std::string number;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) number += s[i++];
     bool anyDigit = false;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) { number += s[i++]; anyDigit = true; }
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+        number += s[i++];
+        anyDigit = true;
+    }
     if (i < s.size() && s[i] == '.') {
         number += s[i++];
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) { number += s[i++]; anyDigit = true; }
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+            number += s[i++];
+            anyDigit = true;
+        }
     }
     if (!anyDigit) return 0.0;
     if (i < s.size() && (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd')) {
@@ -127,7 +140,10 @@ double val(std::string_view text) {
         std::string exponent = "e";
         if (j < s.size() && (s[j] == '+' || s[j] == '-')) exponent += s[j++];
         bool expDigit = false;
-        while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) { exponent += s[j++]; expDigit = true; }
+        while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) {
+            exponent += s[j++];
+            expDigit = true;
+        }
         if (expDigit) number += exponent;
     }
     const double v = std::strtod(number.c_str(), nullptr);

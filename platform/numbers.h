@@ -27,8 +27,12 @@ std::string integerWriteForm(std::int64_t value);
 // The numeric print form: a blank or a minus sign, the digits, one trailing blank.
 std::string printForm(float value);
 std::string printForm(std::int64_t value);
-inline std::string printForm(int value) { return printForm(static_cast<std::int64_t>(value)); }
-inline std::string printForm(std::int16_t value) { return printForm(static_cast<std::int64_t>(value)); }
+inline std::string printForm(int value) {
+    return printForm(static_cast<std::int64_t>(value));
+}
+inline std::string printForm(std::int16_t value) {
+    return printForm(static_cast<std::int64_t>(value));
+}
 
 // VAL: the number at the start of `text`. Blanks, tabs and line feeds anywhere are ignored;
 // an optional sign, digits, an optional fraction and exponent (E or D); "&H" hexadecimal and

@@ -10,13 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <string_view>
 
 #include "platform/font8x8.h"
 #include "platform/host.h"
+#include "platform/host_file.h"
 #include "platform/input_script.h"
 #include "platform/png.h"
 
@@ -51,10 +51,14 @@ std::unique_ptr<Backend> makeBackend(const PcOptions& options) {
     backend.placement = options.placement;
     backend.screenshotPrefix = options.program;
     backend.windowId = options.windowId;
+    backend.controllerKeys = controllerKeysFor(options.program, options.settings);
     switch (options.video) {
-        case VideoKind::Window: return makeWindowBackend(backend);
-        case VideoKind::Terminal: return makeTerminalBackend(backend);
-        case VideoKind::Headless: break;
+        case VideoKind::Window:
+            return makeWindowBackend(backend);
+        case VideoKind::Terminal:
+            return makeTerminalBackend(backend);
+        case VideoKind::Headless:
+            break;
     }
     return makeHeadlessBackend();
 }
@@ -66,7 +70,8 @@ std::int64_t processCpuNs() {
 }
 
 std::int64_t hostNowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -189,7 +194,9 @@ void Pc::useVideo(VideoKind kind) {
     presentNow();
 }
 
-bool Pc::interactive() const { return backend_ && backend_->interactive(); }
+bool Pc::interactive() const {
+    return backend_ && backend_->interactive();
+}
 
 void Pc::service() {
     if (inService_ || !backend_) return;
@@ -288,8 +295,12 @@ void Pc::runDueScript() {
             case ScriptLine::Kind::Keys:
                 pendingKeys_.insert(pendingKeys_.end(), line.keys.begin(), line.keys.end());
                 break;
-            case ScriptLine::Kind::Shot: screenshot(line.name); break;
-            case ScriptLine::Kind::Quit: closePending_ = true; break;
+            case ScriptLine::Kind::Shot:
+                screenshot(line.name);
+                break;
+            case ScriptLine::Kind::Quit:
+                closePending_ = true;
+                break;
         }
     }
 }
@@ -297,7 +308,8 @@ void Pc::runDueScript() {
 void Pc::feedPendingKeys() {
     std::size_t fed = 0;
     while (fed < pendingKeys_.size() && keyboard_.push(pendingKeys_[fed])) ++fed;
-    pendingKeys_.erase(pendingKeys_.begin(), pendingKeys_.begin() + static_cast<std::ptrdiff_t>(fed));
+    pendingKeys_.erase(pendingKeys_.begin(),
+                       pendingKeys_.begin() + static_cast<std::ptrdiff_t>(fed));
     if (!pendingKeys_.empty()) return;
     while (!hostKeys_.empty() && keyboard_.push(hostKeys_.front())) hostKeys_.pop_front();
     if (hostKeys_.empty()) hostKeysOverflowed_ = false;
@@ -322,8 +334,12 @@ void Pc::keyPressed(BiosKey key) {
 void Pc::keyRepeated(BiosKey key) {
     if (pendingKeys_.empty() && hostKeys_.empty()) keyboard_.push(key);
 }
-void Pc::closeRequested() { closePending_ = true; }
-void Pc::screenshotRequested() { userScreenshot(); }
+void Pc::closeRequested() {
+    closePending_ = true;
+}
+void Pc::screenshotRequested() {
+    userScreenshot();
+}
 
 // F11: a numbered recording in the user's videos folder, or the end of the one going on.
 void Pc::recordingToggled() {
@@ -420,9 +436,13 @@ void Pc::waitForKey() {
     }
     if (!backend_->interactive() && !scripted) scriptExhausted();
     std::int64_t waitNs = 10'000'000;
-    if (scripted) waitNs = std::min(waitNs, std::max<std::int64_t>(0, script_->peek().timeNs - clock_.nowNs()));
-    if (waitNs >= 1'000'000) clock_.wait(waitNs);
-    else clock_.wait(1'000'000);
+    if (scripted)
+        waitNs =
+            std::min(waitNs, std::max<std::int64_t>(0, script_->peek().timeNs - clock_.nowNs()));
+    if (waitNs >= 1'000'000)
+        clock_.wait(waitNs);
+    else
+        clock_.wait(1'000'000);
 }
 
 void Pc::scriptExhausted() {
@@ -490,15 +510,17 @@ std::string textDump(const Video& video) {
 
 void Pc::screenshot(const std::string& name) {
     const std::string base = shotsDir_ + "/" + name;
-    if (!writePng(base + ".png", render(false))) warn("cannot write " + base + ".png");
+    if (const int error = storePng(base + ".png", render(false)))
+        warn("cannot write " + base + ".png (" + hostErrorText(error) + ")");
     if (!video_.graphics()) {
-        std::ofstream txt(base + ".txt", std::ios::binary);
-        txt << textDump(video_);
-        if (!txt) warn("cannot write " + base + ".txt");
+        if (const int error = replaceFile(base + ".txt", textDump(video_)))
+            warn("cannot write " + base + ".txt (" + hostErrorText(error) + ")");
     }
 }
 
-// F12: a numbered PNG in the user's screenshot folder.
+// F12: a numbered PNG in the user's screenshot folder. A number is taken only by a saved
+// picture: any entry of that name (a dangling link too) is passed over and never written
+// through, and a picture that cannot be saved leaves no file, so the next one gets the number.
 void Pc::userScreenshot() {
     namespace fs = std::filesystem;
     std::string pictures = picturesFolder();
@@ -506,17 +528,22 @@ void Pc::userScreenshot() {
     const fs::path folder = fs::path(pictures) / "Screenshots";
     std::error_code ec;
     fs::create_directories(folder, ec);
+    const Picture picture = render(false);
     for (int n = 1; n < 100000; ++n) {
         char file[64];
         std::snprintf(file, sizeof file, "%s-%04d.png", options_.program.c_str(), n);
         const fs::path path = folder / file;
-        if (fs::exists(path, ec)) continue;
-        if (writePng(path.string(), render(false)))
+        if (fs::symlink_status(path, ec).type() != fs::file_type::not_found) continue;
+        const int error = storePng(path.string(), picture, true);
+        if (error == EEXIST) continue;  // taken meanwhile by another program
+        if (error == 0)
             warn("screenshot saved to " + path.string());
         else
-            warn("cannot save a screenshot in " + folder.string());
+            warn("cannot save a screenshot in " + folder.string() + " (" + hostErrorText(error) +
+                 ")");
         return;
     }
+    warn("cannot save a screenshot in " + folder.string() + " (every number is taken)");
 }
 
 }  // namespace platform

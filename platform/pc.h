@@ -40,15 +40,15 @@ struct PcOptions {
     std::string program = "tavro";  // window title and screenshot prefix
     VideoKind video = VideoKind::Headless;
     ClockKind clock = ClockKind::Virtual;
-    std::string inputScript;        // TAVRO_INPUT
-    std::string shotsDir;           // TAVRO_SHOTS ("" = the current folder at start)
-    std::string record;             // TAVRO_RECORD, a recording of the whole run ("" = none)
+    std::string inputScript;  // TAVRO_INPUT
+    std::string shotsDir;     // TAVRO_SHOTS ("" = the current folder at start)
+    std::string record;       // TAVRO_RECORD, a recording of the whole run ("" = none)
     AudioOptions audio{AudioKind::None, "", ""};
-    int scale = 0;                  // TAVRO_SCALE
-    bool fullscreen = false;        // TAVRO_FULLSCREEN
-    std::string placement;          // TAVRO_WINDOW, the geometry of a parent's window
-    int xmsKb = 65536;              // TAVRO_XMS_KB
-    std::string startFolder;        // the DOS current folder at start ("" = the process's)
+    int scale = 0;            // TAVRO_SCALE
+    bool fullscreen = false;  // TAVRO_FULLSCREEN
+    std::string placement;    // TAVRO_WINDOW, the geometry of a parent's window
+    int xmsKb = 65536;        // TAVRO_XMS_KB
+    std::string startFolder;  // the DOS current folder at start ("" = the process's)
     // The host settings file the window's choices are written back to ("" = none), and what
     // it held at start.
     std::string settingsPath;
@@ -213,7 +213,7 @@ public:
     static constexpr int textColumns = 80;
     static constexpr int textRows = 25;
 
-    void setMode(int mode);   // INT 10h AH=00h: clears the screen and resets colours
+    void setMode(int mode);             // INT 10h AH=00h: clears the screen and resets colours
     int mode() const { return mode_; }  // the byte at 0040:0049h
     bool graphics() const { return mode_ == 0x13 || mode_ == 0x12; }
     // Mode 13h memory: 64000 bytes, pixel (x, y) at y * 320 + x.
@@ -223,8 +223,11 @@ public:
     std::uint16_t* cells() { return cells_.data(); }
     const std::uint16_t* cells() const { return cells_.data(); }
     std::uint16_t& cell(int row, int column) { return cells_[row * textColumns + column]; }
-    void setCursor(int row, int column) { cursorRow_ = row; cursorColumn_ = column; }
-    int cursorRow() const { return cursorRow_; }      // 0-based
+    void setCursor(int row, int column) {
+        cursorRow_ = row;
+        cursorColumn_ = column;
+    }
+    int cursorRow() const { return cursorRow_; }  // 0-based
     int cursorColumn() const { return cursorColumn_; }
     void showCursor(bool visible) { cursorVisible_ = visible; }
     bool cursorVisible() const { return cursorVisible_; }

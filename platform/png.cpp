@@ -2,32 +2,63 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 #include <vector>
+
+#include "platform/host_file.h"
 
 namespace platform {
 
-bool writePng(const std::string& path, const Picture& picture) {
-    if (picture.width <= 0 || picture.height <= 0) return false;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
+namespace {
+
+void appendBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void noFlush(png_structp) {}
+
+}  // namespace
+
+std::vector<std::uint8_t> encodeRgbPng(const Picture& picture) {
+    std::vector<std::uint8_t> bytes;
+    if (picture.width <= 0 || picture.height <= 0 ||
+        picture.rgb.size() < static_cast<std::size_t>(picture.width) * picture.height * 3)
+        return bytes;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, info ? &info : nullptr);
-        std::fclose(file);
-        return false;
+        return {};
     }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_write_fn(png, &bytes, appendBytes, noFlush);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
+                 static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < picture.height; ++y)
-        png_write_row(png, const_cast<png_bytep>(picture.rgb.data() + static_cast<std::size_t>(y) * picture.width * 3));
+        png_write_row(png, const_cast<png_bytep>(picture.rgb.data() +
+                                                 static_cast<std::size_t>(y) * picture.width * 3));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    return bytes;
+}
+
+int storePng(const std::string& path, const Picture& picture, bool asNew) {
+    const std::vector<std::uint8_t> bytes = encodeRgbPng(picture);
+    if (bytes.empty()) return EINVAL;
+    const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!asNew) return replaceFile(path, content);
+    ReplacementFile file(path);
+    if (!file.write(content) || !file.commitAsNew()) return file.error() ? file.error() : EIO;
+    return 0;
+}
+
+bool writePng(const std::string& path, const Picture& picture) {
+    return storePng(path, picture) == 0;
 }
 
 bool readPng(const std::string& path, Picture& picture) {

@@ -15,8 +15,8 @@ inline std::uint8_t expand(std::uint8_t level) {
     return static_cast<std::uint8_t>((level << 2) | (level >> 4));
 }
 
-void renderText(const Video& video, const std::array<std::uint8_t, 768>& dac, bool withCursor, std::int64_t nowNs,
-                Picture& picture) {
+void renderText(const Video& video, const std::array<std::uint8_t, 768>& dac, bool withCursor,
+                std::int64_t nowNs, Picture& picture) {
     picture.width = 640;
     picture.height = 400;
     picture.aspectHeight = 480;

@@ -146,7 +146,9 @@ void defaultPalette256(std::array<std::uint8_t, 768>& levels) {
                 }
                 // clang-format on
                 const double lo = 1.0 - saturation[s];
-                auto level = [&](double c) { return static_cast<int>(std::lround((lo + (1 - lo) * c) * brightness[b])); };
+                auto level = [&](double c) {
+                    return static_cast<int>(std::lround((lo + (1 - lo) * c) * brightness[b]));
+                };
                 setEntry(levels, index++, level(r), level(g), level(bl));
             }
         }
@@ -168,8 +170,10 @@ void defaultPaletteText(std::array<std::uint8_t, 768>& levels) {
 }  // namespace
 
 void Dac::loadDefault(int mode) {
-    if (mode == 0x13) defaultPalette256(levels_);
-    else defaultPaletteText(levels_);
+    if (mode == 0x13)
+        defaultPalette256(levels_);
+    else
+        defaultPaletteText(levels_);
     readIndex_ = writeIndex_ = 0;
     readComponent_ = writeComponent_ = 0;
 }

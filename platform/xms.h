@@ -20,8 +20,10 @@ public:
     bool release(std::uint16_t handle);
     // Move (AH=0Bh) between a block and conventional memory. The length must be even; the
     // range must lie within the block. False on failure, with lastError() set.
-    bool moveToHost(std::uint16_t handle, std::uint32_t offset, void* destination, std::uint32_t length);
-    bool moveFromHost(const void* source, std::uint16_t handle, std::uint32_t offset, std::uint32_t length);
+    bool moveToHost(std::uint16_t handle, std::uint32_t offset, void* destination,
+                    std::uint32_t length);
+    bool moveFromHost(const void* source, std::uint16_t handle, std::uint32_t offset,
+                      std::uint32_t length);
     // The driver's error code of the last failed call (0 after a success).
     std::uint8_t lastError() const { return lastError_; }
 

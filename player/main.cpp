@@ -14,17 +14,18 @@
 namespace {
 
 const char* const help =
-    "Plays a 320x200 FLI or FLC animation in a window (FILE without an extension: .fli, then\n"
-    ".flc). Started without arguments it prints its own usage screen. Options:\n"
-    "  -?    information about the program        -i    information about the file\n"
-    "  -c    no processor check                   -n    no check for the 256-colour mode\n"
-    "  -d    do not keep the file in XMS memory   -s    no check of the file's size\n"
-    "  -hT   header bar at the top (-hB bottom)   -p    pause after every frame\n"
-    "  -mX   play X times                         -tN   time delay per frame N\n"
+    "Plays a 320x200 FLI or FLC animation in a window (FILE without an extension:\n"
+    ".fli, then .flc). Started without arguments it prints its own usage screen.\n"
+    "Options:\n"
+    "  -?   information about the program       -i   information about the file\n"
+    "  -c   no processor check                  -n   no check for the 256-colour mode\n"
+    "  -d   do not keep the file in XMS memory  -s   no check of the file's size\n"
+    "  -hT  header bar at the top (-hB bottom)  -p   pause after every frame\n"
+    "  -mX  play X times                        -tN  time delay per frame N\n"
     "  --help, --version\n"
-    "Esc stops playing.\n"
-    "Environment: TAVRO_VIDEO (window, terminal, headless), TAVRO_SCALE, TAVRO_FULLSCREEN,\n"
-    "TAVRO_XMS_KB. See tavro-play(1).\n";
+    "Esc stops playing, F12 saves a screenshot (play-0001.png, ...).\n"
+    "Environment: TAVRO_VIDEO (window, terminal, headless), TAVRO_SCALE,\n"
+    "TAVRO_FULLSCREEN, TAVRO_XMS_KB. See tavro-play(6).\n";
 
 // --help and --version anywhere on the command line; every other argument is the player's.
 int answerLongOption(const std::vector<std::string>& arguments) {

@@ -2,7 +2,8 @@
 # Installs the Debian packages a task needs, when any is missing (through sudo when not root).
 #   scripts/deps.sh [play|test|package]
 # play (the default): building the programs and the data, and playing with music;
-# test: that and the test tools (./test); package: that and what `cpack -G DEB` and lintian use.
+# test: that and the test tools (./test), with the FM soundfont bench/loudness.sh measures too;
+# package: that and what `cpack -G DEB` and lintian use.
 set -euo pipefail
 
 play=(
@@ -12,6 +13,7 @@ play=(
 )
 test=(
   clang clang-format
+  opl3-soundfont
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth ffmpeg
   desktop-file-utils appstream groff-base

@@ -29,11 +29,17 @@ ConfigReader::ConfigReader(platform::Dos& dos) : dos_(dos), number_(dos.freeFile
     dos_.open(number_, configName, platform::FileMode::Input);
 }
 
-ConfigReader::~ConfigReader() { dos_.close(number_); }
+ConfigReader::~ConfigReader() {
+    dos_.close(number_);
+}
 
-std::string ConfigReader::nextString() { return dos_.file(number_).items().readString(); }
+std::string ConfigReader::nextString() {
+    return dos_.file(number_).items().readString();
+}
 
-float ConfigReader::nextNumber() { return static_cast<float>(dos_.file(number_).items().readNumber()); }
+float ConfigReader::nextNumber() {
+    return static_cast<float>(dos_.file(number_).items().readNumber());
+}
 
 Config readConfig(platform::Dos& dos) {
     ConfigReader reader(dos);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/errors.h"
+#include "platform/host.h"
 #include "platform/numbers.h"
 #include "platform/pc.h"
 #include "setup/config.h"
@@ -71,11 +72,27 @@ void showSummary(platform::Pc& pc, const Config& config) {
 // The folder typed is expected to end with a separator; its last character is dropped. The
 // file goes there, or into `configFolder` when one is given (an installed game's user folder):
 // the typed folder is still entered, so one that cannot be used is refused as before.
+// A failure is raised again once standard error has the reason the screen does not give.
 void writeInto(platform::Pc& pc, const Config& config, const std::string& configFolder) {
     const std::string& typed = config.directory;
-    pc.dos().chdir(typed.empty() ? std::string() : typed.substr(0, typed.size() - 1));
-    if (!configFolder.empty()) pc.dos().chdir(configFolder);
-    writeConfig(pc.dos(), config);
+    const auto said = [](const platform::BasicError& error, const std::string& what) {
+        platform::warn(what + " (" + (error.detail().empty() ? error.what() : error.detail()) +
+                       ")");
+    };
+    try {
+        pc.dos().chdir(typed.empty() ? std::string() : typed.substr(0, typed.size() - 1));
+    } catch (const platform::BasicError& error) {
+        said(error, typed.empty() ? std::string("no folder was typed")
+                                  : "the folder \"" + typed + "\" cannot be entered");
+        throw;
+    }
+    try {
+        if (!configFolder.empty()) pc.dos().chdir(configFolder);
+        writeConfig(pc.dos(), config);
+    } catch (const platform::BasicError& error) {
+        said(error, std::string("cannot write ") + configName);
+        throw;
+    }
 }
 
 }  // namespace

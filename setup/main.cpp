@@ -15,13 +15,15 @@
 namespace {
 
 const char* const help =
-    "Asks whether there is a sound card, in which folder the game's files are and which delay\n"
-    "factor (1-9) to use, and writes tavro.cfg. Installed, the file goes to ~/.config/tavro\n"
-    "(XDG_CONFIG_HOME), where the game reads it; the folder typed must exist (the game's data\n"
-    "is in /usr/share/games/tavro/ for an install in /usr). A portable copy writes it in the\n"
-    "folder typed.\n"
+    "Asks whether there is a sound card, in which folder the game's files are and\n"
+    "which delay factor (1-9) to use, and writes tavro.cfg. Installed, the file goes\n"
+    "to ~/.config/tavro (XDG_CONFIG_HOME), where the game reads it; the folder typed\n"
+    "must exist (the game's data is in /usr/share/games/tavro/ for an install in\n"
+    "/usr). A portable copy writes it in the folder typed. When a folder is refused,\n"
+    "standard error says why.\n"
     "\n"
-    "Runs in this terminal; TAVRO_VIDEO=window opens a window instead. See tavro-setup(6).\n";
+    "Runs in this terminal; TAVRO_VIDEO=window opens a window instead.\n"
+    "See tavro-setup(6).\n";
 
 // The text screen's lines down to the last one that holds something, as UTF-8.
 std::string screenText(platform::Pc& pc) {
@@ -30,7 +32,8 @@ std::string screenText(platform::Pc& pc) {
     for (int row = 0; row < platform::Video::textRows; ++row) {
         std::string line;
         for (int column = 0; column < platform::Video::textColumns; ++column)
-            line += static_cast<char>(pc.video().cells()[row * platform::Video::textColumns + column] & 0xFF);
+            line += static_cast<char>(
+                pc.video().cells()[row * platform::Video::textColumns + column] & 0xFF);
         line.erase(line.find_last_not_of(' ') + 1);
         pending += platform::cp437ToUtf8(line) + "\n";
         if (!line.empty()) {
@@ -51,12 +54,13 @@ int main(int argc, char** argv) {
         return *status;
     const platform::HostFolders folders = platform::hostFolders();
     if (folders.installed && !platform::makeUserFolder(folders.userFolder)) return 1;
-    platform::PcOptions options =
-        platform::optionsFrom("setup", platform::VideoKind::Terminal, folders.settingsPath());
-    options.audio.kind = platform::AudioKind::None;  // setup plays no music
+    platform::PcOptions options;
     std::string finalScreen;
     int status = 0;
     try {
+        options =
+            platform::optionsFrom("setup", platform::VideoKind::Terminal, folders.settingsPath());
+        options.audio.kind = platform::AudioKind::None;  // setup plays no music
         platform::Pc pc(options);
         try {
             setup::runDialogue(pc, folders.installed ? folders.userFolder : std::string());
@@ -74,6 +78,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     // The terminal gives its screen back when the program ends; leave the dialogue readable.
-    if (options.video == platform::VideoKind::Terminal && status == 0) std::fputs(finalScreen.c_str(), stdout);
+    if (options.video == platform::VideoKind::Terminal && status == 0)
+        std::fputs(finalScreen.c_str(), stdout);
     return status;
 }

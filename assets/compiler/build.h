@@ -24,9 +24,9 @@
 namespace assets {
 
 struct Folders {
-    std::filesystem::path sources;  // assets/src
-    std::filesystem::path game;     // the game folder
-    std::filesystem::path sheets;   // where the contact sheets go
+    std::filesystem::path sources;     // assets/src
+    std::filesystem::path game;        // the game folder
+    std::filesystem::path sheets;      // where the contact sheets go
     std::filesystem::path icons = {};  // the icon theme's sizes (NxN/apps/); none when empty
 };
 

@@ -17,7 +17,7 @@ const std::vector<Kind>& kinds() {
         {"intro", compileIntro},
         {"text", compileTexts},
         {"music", compileMusic},
-        {"icons", compileIcons},  // after the sprites and portraits it is drawn from
+        {"icons", compileIcons},        // after the sprites and portraits it is drawn from
         {"previews", compilePreviews},  // last: it shows what the others made
     };
     return table;

@@ -15,7 +15,8 @@
 namespace {
 
 int usage() {
-    std::cerr << "usage: tavro-assets --sources DIR --game DIR --sheets DIR [--icons DIR] [--stamp FILE]\n";
+    std::cerr << "usage: tavro-assets --sources DIR --game DIR --sheets DIR [--icons DIR] [--stamp "
+                 "FILE]\n";
     return 2;
 }
 

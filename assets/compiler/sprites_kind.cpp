@@ -20,7 +20,8 @@ void compileGridKind(Build& build, const std::string& folder, const std::string&
 
 void compileSprites(Build& build) {
     compileGridKind(build, "sprites", "sprites", ".til",
-                    "Sprites (x3; the checker shows index 0, which transparent puts skip)", Backdrop::Checker);
+                    "Sprites (x3; the checker shows index 0, which transparent puts skip)",
+                    Backdrop::Checker);
 }
 
 void compileTiles(Build& build) {
@@ -29,7 +30,8 @@ void compileTiles(Build& build) {
 }
 
 void compilePortraits(Build& build) {
-    compileGridKind(build, "portraits", "pics", ".pic", "Portraits (x3, drawn opaque)", Backdrop::Opaque);
+    compileGridKind(build, "portraits", "pics", ".pic", "Portraits (x3, drawn opaque)",
+                    Backdrop::Opaque);
 }
 
 }  // namespace assets

@@ -70,7 +70,8 @@ void firstScene(GameState& state) {
     const std::int32_t length = BYTESREQUIRED(pc, "rumbo.MID");
     state.MIDI.assign(static_cast<std::size_t>(platform::checkInt16(length / 2)) + 1, 0);
     LOADANDPLAYMIDI(state, "rumbo.MID", state.MIDI);
-    TEXTBOX(state, scenes::greeting.TEXT, scenes::greeting.PIC, scenes::greeting.COPY, scenes::greeting.PAWS);
+    TEXTBOX(state, scenes::greeting.TEXT, scenes::greeting.PIC, scenes::greeting.COPY,
+            scenes::greeting.PAWS);
     state.LOC = "house_n";
     state.PRESENT = "y";
     state.NX = 7;
@@ -95,12 +96,18 @@ void firstScene(GameState& state) {
 
 void mainLoopPass(GameState& state) {
     const std::string key = upper(state.pc.keyboard().inkey());
-    if (key == std::string("\0P", 2)) MOVEDOWN(state);
-    else if (key == std::string("\0H", 2)) MOVEUP(state);
-    else if (key == std::string("\0K", 2)) MOVELEFT(state);
-    else if (key == std::string("\0M", 2)) MOVERIGHT(state);
-    else if (key == "#") debugDisplay(state);
-    else if (key == " ") SPACEBAR(state);
+    if (key == std::string("\0P", 2))
+        MOVEDOWN(state);
+    else if (key == std::string("\0H", 2))
+        MOVEUP(state);
+    else if (key == std::string("\0K", 2))
+        MOVELEFT(state);
+    else if (key == std::string("\0M", 2))
+        MOVERIGHT(state);
+    else if (key == "#")
+        debugDisplay(state);
+    else if (key == " ")
+        SPACEBAR(state);
     else if (key == "\x1b") {
         RIPPLE(state.kernel);
         QUIT(state);

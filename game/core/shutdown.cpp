@@ -79,10 +79,14 @@ void holdScreen(platform::Pc& pc) {
 
 void endWithError(GameState& state, const platform::BasicError& error) {
     switch (state.trap) {
-        case ErrorTrap::ERRTRAP: ERRTRAP(state, error.code());
-        case ErrorTrap::PALNF: fileMissing(state, "    Palette data not found!");
-        case ErrorTrap::TEXTNF: fileMissing(state, "    Dialogue file not found!");
-        case ErrorTrap::None: break;
+        case ErrorTrap::ERRTRAP:
+            ERRTRAP(state, error.code());
+        case ErrorTrap::PALNF:
+            fileMissing(state, "    Palette data not found!");
+        case ErrorTrap::TEXTNF:
+            fileMissing(state, "    Dialogue file not found!");
+        case ErrorTrap::None:
+            break;
     }
     runtimeReport(state, error.code());
 }

@@ -93,10 +93,14 @@ void checkSoundCard(GameState& state) {
     platform::Console& con = state.pc.console();
     con.printLine(bullet + " Checking DMA channels");
     switch (GETBLASTERADDR(state.pc)) {
-        case -2: stopWith(state, "    Bad DMA Channel specified!");
-        case -1: stopWith(state, "    No Port Base Address Given!");
-        case 0: stopWith(state, "    No BLASTER Environment Variable Set!");
-        default: con.printLine("    BLASTER Environment found!");
+        case -2:
+            stopWith(state, "    Bad DMA Channel specified!");
+        case -1:
+            stopWith(state, "    No Port Base Address Given!");
+        case 0:
+            stopWith(state, "    No BLASTER Environment Variable Set!");
+        default:
+            con.printLine("    BLASTER Environment found!");
     }
     // The music will play: the host's output gets ready while the start-up screen is shown.
     state.pc.midi().prepare();
@@ -226,9 +230,15 @@ struct LogoScene {
     float blinkCounter = 0;
 
     explicit LogoScene(GameState& s)
-        : state(s), BLINK(logoBlockBytes), EYES(logoBlockBytes), MOUTHO(logoBlockBytes), MOUTHC(logoBlockBytes) {}
+        : state(s),
+          BLINK(logoBlockBytes),
+          EYES(logoBlockBytes),
+          MOUTHO(logoBlockBytes),
+          MOUTHC(logoBlockBytes) {}
 
-    void put(const std::vector<std::uint8_t>& block, int x, int y) { putBlock(screenView(state.pc), block, x, y); }
+    void put(const std::vector<std::uint8_t>& block, int x, int y) {
+        putBlock(screenView(state.pc), block, x, y);
+    }
 
     void mouthStep() {
         if (MOUTH == 150) put(MOUTHO, 95, 64);

@@ -23,8 +23,8 @@ inline constexpr int mapSquares = 61;
 // Errors: no such file 53; a file that ends before all its tiles are read 62 (the rows before
 // stay written); a number too large for a float is the reader's overflow, 6. A size of 62 or
 // more cannot be held and is error 9 before any tile is read; a size below 1 reads no squares,
-// and a fraction counts its whole squares only (2.5 reads columns 0 and 1). Tile numbers are kept as read; one
-// outside -1..72 is error 9 when it is drawn (see DRAWMAP).
+// and a fraction counts its whole squares only (2.5 reads columns 0 and 1). Tile numbers are kept
+// as read; one outside -1..72 is error 9 when it is drawn (see DRAWMAP).
 void DOMAP(GameState& state);
 
 // The door for the player's square in LOC. On a door it returns the new location's name,

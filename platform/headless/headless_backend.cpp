@@ -1,5 +1,5 @@
-#include <thread>
 #include <chrono>
+#include <thread>
 
 #include "platform/backend.h"
 
@@ -16,5 +16,7 @@ public:
     bool interactive() const override { return false; }
 };
 }  // namespace
-std::unique_ptr<Backend> makeHeadlessBackend() { return std::make_unique<HeadlessBackend>(); }
+std::unique_ptr<Backend> makeHeadlessBackend() {
+    return std::make_unique<HeadlessBackend>();
+}
 }  // namespace platform

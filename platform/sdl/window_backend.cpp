@@ -12,6 +12,7 @@
 #include "platform/host.h"
 #include "platform/png.h"
 #include "platform/scaler.h"
+#include "platform/sdl/controllers.h"
 #include "platform/sdl/key_translator.h"
 #include "platform/sdl/present_way.h"
 #include "platform/sdl/window_handover.h"
@@ -149,10 +150,12 @@ private:
     bool goneReported_ = false;
     int shownScale_ = 0;  // the whole scale of the windowed size, as last reported
     sdl::KeyTranslator keys_;
+    sdl::Controllers controllers_;
     std::vector<KeyAction> actions_;
 };
 
-WindowBackend::WindowBackend(const BackendOptions& options) : title_(options.title) {
+WindowBackend::WindowBackend(const BackendOptions& options)
+    : title_(options.title), controllers_(options.controllerKeys) {
     // Ctrl+C in the terminal should end the program at once rather than arrive as a close
     // request that a busy program might not look at.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -174,6 +177,7 @@ WindowBackend::WindowBackend(const BackendOptions& options) : title_(options.tit
     if (fullscreen()) SDL_ShowCursor(SDL_DISABLE);
     createRenderer();
     SDL_StartTextInput();
+    controllers_.start();
     redraw();
     if (adopted_) sdl::listenToAdoptedWindow(window_);
 }
@@ -202,6 +206,7 @@ void WindowBackend::fail(const std::string& what) {
 }
 
 void WindowBackend::release() {
+    controllers_.stop();
     if (window_ && (x11ConnectionLost() || x11WindowGone(window_))) {
         // What another program destroyed is left as it is (the program is ending): SDL would
         // hide it first and wait for the server to say it was unmapped, which never comes.
@@ -518,6 +523,7 @@ void WindowBackend::pump(const SDL_Event* first, EventSink& sink) {
         sink.closeRequested();
     }
     keys_.finish(actions_);
+    if (!suspended_) controllers_.repeat(SDL_GetTicks64(), actions_);
     deliver(sink);
     reportScale(sink);
 }
@@ -559,6 +565,10 @@ bool WindowBackend::handle(const SDL_Event& event, EventSink& sink) {
             deliver(sink);
             return false;
         default:
+            if (sdl::Controllers::wants(event.type)) {
+                controllers_.take(event, SDL_GetTicks64(), suspended_ ? nullptr : &actions_);
+                deliver(sink);
+            }
             return false;
     }
 }
@@ -575,6 +585,10 @@ bool WindowBackend::handleWindowEvent(const SDL_WindowEvent& event) {
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESTORED:
             if (!suspended_) redraw();
+            return false;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            // SDL lets go of the keys then; what a controller holds stops repeating too.
+            controllers_.release();
             return false;
         default:
             return false;
@@ -651,6 +665,7 @@ void WindowBackend::suspend() {
     if (suspended_) return;
     noteWindowed();
     suspended_ = true;
+    controllers_.release();
 }
 
 void WindowBackend::childHasScreen(bool has) {
@@ -678,7 +693,9 @@ void WindowBackend::resume() {
     // Keys typed while the window was away were meant for the child program.
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+    SDL_FlushEvents(SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERBUTTONUP);
     keys_.reset();
+    controllers_.release();
     redraw();
 }
 

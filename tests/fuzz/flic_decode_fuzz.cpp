@@ -11,8 +11,9 @@
 namespace {
 
 struct Fixture : fuzz::Harness {
-    // 2048 KB of XMS: room for a copy of any input, while a header's size can still exceed it.
-    Fixture() : fuzz::Harness("flic-fuzz", "fuzz.fli", 2048) {}
+    // 64 KB of XMS: room for a copy of any input (max_len is 16 KB), while a header's size can
+    // still exceed it. The input's folder is the current one, so its name is one look-up.
+    Fixture() : fuzz::Harness("flic-fuzz", "fuzz.fli", 64) { pc.dos().chdir(folder); }
     // Exactly sized, so that the sanitizer sees any access outside them.
     std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(flic::pictureSize);
     std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(flic::frameBufferSize + 1);
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     f.write(data, size);
-    platform::DosFile& file = f.pc.dos().open(1, f.file, platform::FileMode::ReadOnly);
+    platform::DosFile& file = f.pc.dos().open(1, "fuzz.fli", platform::FileMode::ReadOnly);
     flic::FileSource fromFile(file);
     if (const auto header = flic::readHeader(fromFile)) {
         walk(fromFile, *header, f);

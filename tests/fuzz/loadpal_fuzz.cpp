@@ -5,7 +5,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static fuzz::Harness harness("loadpal-fuzz", "fuzz.pal");
+    // In the input's folder, its name is one look-up.
+    static bool entered = (harness.pc.dos().chdir(harness.folder), true);
+    (void)entered;
     harness.write(data, size);
-    fuzz::expectingBasicErrors([] { game::LOADPAL(harness.pc, harness.file); });
+    fuzz::expectingBasicErrors([] { game::LOADPAL(harness.pc, "fuzz.pal"); });
     return 0;
 }

@@ -9,7 +9,8 @@ using namespace interaction_test;
 namespace {
 
 constexpr std::uint8_t titleColour = 5;
-constexpr std::uint8_t pointerLeft = 200, pointerLeftPressed = 201, pointerRight = 202, pointerRightPressed = 203;
+constexpr std::uint8_t pointerLeft = 200, pointerLeftPressed = 201, pointerRight = 202,
+                       pointerRightPressed = 203;
 
 // The test palette as a palette file, so the menu's LOADPAL keeps screenshots readable.
 std::string paletteFile() {
@@ -25,7 +26,8 @@ std::string paletteFile() {
 struct MenuRig : Rig {
     MenuRig() {
         writeTree("tavro.pal", paletteFile());
-        writeTree("pics/title.pic", imageFile(std::vector<std::uint8_t>(64000, titleColour), 0xA000, 0));
+        writeTree("pics/title.pic",
+                  imageFile(std::vector<std::uint8_t>(64000, titleColour), 0xA000, 0));
         writeTree("sprites/pointl.til", spriteFile(4, 4, pointerLeft));
         writeTree("sprites/pointl2.til", spriteFile(4, 4, pointerLeftPressed));
         writeTree("sprites/pointr.til", spriteFile(4, 4, pointerRight));
@@ -47,11 +49,14 @@ struct MenuRig : Rig {
 };
 
 // Where the pointers stand for each item: left x, right x, y.
-struct PointerPlace { int left, right, y; };
-constexpr PointerPlace places[] = {{97, 204, 125}, {101, 200, 140}, {115, 185, 155}, {119, 180, 170}};
+struct PointerPlace {
+    int left, right, y;
+};
+constexpr PointerPlace places[] = {
+    {97, 204, 125}, {101, 200, 140}, {115, 185, 155}, {119, 180, 170}};
 
-void expectPointersOn(const MenuRig& rig, const std::string& shot, int item, std::uint8_t left = pointerLeft,
-                      std::uint8_t right = pointerRight) {
+void expectPointersOn(const MenuRig& rig, const std::string& shot, int item,
+                      std::uint8_t left = pointerLeft, std::uint8_t right = pointerRight) {
     const auto screen = rig.shot(shot);
     ASSERT_FALSE(screen.empty()) << shot;
     const PointerPlace& p = places[item - 1];
@@ -87,16 +92,19 @@ TEST(Menu, UpAndDownWrapAroundTheFourItems) {
 
 TEST(Menu, LoadGameShowsThePressAnimationAndStays) {
     MenuRig rig;
-    EXPECT_EQ(rig.run("2000 key Down Enter\n2200 shot pressed\n3000 shot after\n3100 key Up Space\n"), -1);
+    EXPECT_EQ(
+        rig.run("2000 key Down Enter\n2200 shot pressed\n3000 shot after\n3100 key Up Space\n"),
+        -1);
     expectPointersOn(rig, "pressed", 2, pointerLeftPressed, pointerRightPressed);
     expectPointersOn(rig, "after", 2);
 }
 
 TEST(Menu, TintsApplyOnceUntilTheNextCall) {
     MenuRig rig;
-    EXPECT_EQ(rig.run("2000 key w\n3000 shot gray\n3100 key r\n4000 shot stillGray\n"
-                      "4100 key X\n4500 shot restored\n4600 key R\n5500 shot noTint\n5600 key Enter\n"),
-              -1);
+    EXPECT_EQ(
+        rig.run("2000 key w\n3000 shot gray\n3100 key r\n4000 shot stillGray\n"
+                "4100 key X\n4500 shot restored\n4600 key R\n5500 shot noTint\n5600 key Enter\n"),
+        -1);
     const auto rgb = [&](const std::string& shot) {
         platform::Picture picture;
         EXPECT_TRUE(platform::readPng(rig.treePath("shots/" + shot + ".png"), picture)) << shot;
@@ -113,7 +121,9 @@ TEST(Menu, TintsApplyOnceUntilTheNextCall) {
 TEST(Menu, AboutWipesTheScreenAndStartsOver) {
     MenuRig rig;
     // Even rows first: about half-way through the wipe the even rows are black, the odd ones not.
-    EXPECT_EQ(rig.run("2000 key Down Down\n2100 key Enter\n3100 shot wiping\n7000 shot over\n7100 key Enter\n"), -1);
+    EXPECT_EQ(rig.run("2000 key Down Down\n2100 key Enter\n3100 shot wiping\n7000 shot over\n7100 "
+                      "key Enter\n"),
+              -1);
     const auto wiping = rig.shot("wiping");
     ASSERT_FALSE(wiping.empty());
     EXPECT_EQ(rig.at(wiping, 10, 100), 0);

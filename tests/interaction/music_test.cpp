@@ -11,7 +11,9 @@ namespace {
 // A driver that records what the game handed it.
 class RecordingDriver : public platform::MidiDriver {
 public:
-    void take(std::span<const std::uint8_t> image) override { taken.assign(image.begin(), image.end()); }
+    void take(std::span<const std::uint8_t> image) override {
+        taken.assign(image.begin(), image.end());
+    }
     void start() override { ++starts; }
     bool canPlay() const override { return true; }
     void shutdown() override {}
@@ -49,7 +51,12 @@ TEST(Music, PlaysTheFileFromTheMusicBlock) {
 }
 
 TEST(Music, NothingPlaysWithoutASoundCardOrAUsableFile) {
-    struct Case { const char* what; const char* sound; std::size_t bytes; bool exists; };
+    struct Case {
+        const char* what;
+        const char* sound;
+        std::size_t bytes;
+        bool exists;
+    };
     const Case cases[] = {
         {"sound n", "n", 100, true},
         {"missing file", "y", 0, false},
@@ -64,7 +71,8 @@ TEST(Music, NothingPlaysWithoutASoundCardOrAUsableFile) {
         rig.state().SOUND = c.sound;
         rig.play("rumbo.MID", 32769);
         EXPECT_EQ(rig.driver->starts, 0) << c.what;
-        EXPECT_EQ(std::filesystem::exists(rig.treePath("midi/rumbo.MID")), c.exists && c.bytes > 0) << c.what;
+        EXPECT_EQ(std::filesystem::exists(rig.treePath("midi/rumbo.MID")), c.exists && c.bytes > 0)
+            << c.what;
     }
 }
 

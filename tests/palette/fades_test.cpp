@@ -18,7 +18,9 @@ using palette_test::testColour;
 // A calibrated machine showing the test palette, with the caller's pair of tables.
 class Fade : public palette_test::PaletteFixture {
 protected:
-    Fade() : PaletteFixture(false) { delay5Ns = timeOf([&] { game::DELAY(kernel, 5); }); }
+    Fade() : PaletteFixture(false) {
+        delay5Ns = timeOf([&] { game::DELAY(kernel, 5); });
+    }
     void fadeOut(int keep, int start, int end, const char* exit = "") {
         game::FADEOUT(kernel, keep, start, end, RGBPAL, PALMEM, exit);
     }

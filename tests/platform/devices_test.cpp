@@ -52,7 +52,8 @@ TEST(Dac, PortsAutoAdvanceAfterEachTriple) {
     Pc pc(headlessOptions());
     Dac& dac = pc.dac();
     dac.setWriteIndex(254);
-    for (int v : {1, 2, 3, 4, 5, 6, 7, 8, 9}) dac.writeData(static_cast<std::uint8_t>(v));  // 254, 255, then 0
+    for (int v : {1, 2, 3, 4, 5, 6, 7, 8, 9})
+        dac.writeData(static_cast<std::uint8_t>(v));  // 254, 255, then 0
     dac.setReadIndex(255);
     EXPECT_EQ(dac.readData(), 4);
     EXPECT_EQ(dac.readData(), 5);
@@ -101,7 +102,10 @@ TEST(Crtc, PresetRowScanDisplacesThePresentedPicture) {
     // Row 0 white, everything else black.
     for (int x = 0; x < 320; ++x) pc.video().vram()[x] = 15;
     EXPECT_EQ(firstRowOfSecondColour(pc.render()), 1);
-    struct Case { int preset; int rowsOfTopColour; };
+    struct Case {
+        int preset;
+        int rowsOfTopColour;
+    };
     // Two scan lines per row: a start line above 1 repeats the top row for the remaining lines
     // of the 32-line count, pushing the picture down by 32 - preset lines.
     for (const Case c : {Case{0, 1}, {2, 16}, {16, 9}, {31, 2}}) {

@@ -35,7 +35,11 @@ TEST(Dos, ErrorsCarryBasicNumbers) {
     Pc pc(headlessOptions());
     Dos& dos = pc.dos();
     dos.chdir(root.str());
-    struct Case { const char* what; int code; std::function<void()> action; };
+    struct Case {
+        const char* what;
+        int code;
+        std::function<void()> action;
+    };
     const Case cases[] = {
         {"missing file", 53, [&] { dos.open(1, "data/none.txt", FileMode::Input); }},
         {"missing folder on the way", 76, [&] { dos.open(1, "nodir/a.txt", FileMode::Input); }},
@@ -44,7 +48,12 @@ TEST(Dos, ErrorsCarryBasicNumbers) {
         {"chdir to nothing", 5, [&] { dos.chdir(""); }},
         {"open a folder", 75, [&] { dos.open(1, "data", FileMode::Input); }},
         {"kill a missing file", 53, [&] { dos.kill("data/none.txt"); }},
-        {"read past the end", 62, [&] { dos.open(2, "data/a.txt", FileMode::Input).items(); dos.file(2).items().readNumber(); dos.file(2).items().readNumber(); }},
+        {"read past the end", 62,
+         [&] {
+             dos.open(2, "data/a.txt", FileMode::Input).items();
+             dos.file(2).items().readNumber();
+             dos.file(2).items().readNumber();
+         }},
         {"bad file number", 52, [&] { dos.file(99); }},
     };
     for (const Case& c : cases) {
@@ -164,7 +173,9 @@ TEST(Dos, ShellFindsOnlyTheProgramsInTheProgramsOwnFolder) {
     for (const char* line : {"other", "sh -c true", "..\\bin\\play", "/bin/sh", "pl*", ""}) {
         pc.console().cls();
         EXPECT_EQ(pc.dos().shell(line), *line ? 127 : 0) << line;
-        if (*line) EXPECT_EQ(testing_pc::textRow(pc, 1), "Bad command or file name") << line;
+        if (*line) {
+            EXPECT_EQ(testing_pc::textRow(pc, 1), "Bad command or file name") << line;
+        }
     }
     ::setenv("PATH", path.c_str(), 1);
     EXPECT_FALSE(root.exists("bin/where.txt"));  // the play and other first on PATH never ran

@@ -151,7 +151,8 @@ TEST(Settings, ADamagedFileIsIgnoredWithOneWarningNamingIt) {
     EXPECT_EQ(readSettings(folder.file("settings.ini")), HostSettings{});
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, programName() + ": ignoring the damaged settings file " +
-                       folder.file("settings.ini") + " (line 2 \"volume=loud\")\n");
+                       folder.file("settings.ini") +
+                       " (line 2 \"volume=loud\"); using the defaults\n");
 }
 
 // The environment overrides the file; a bad variable falls back to what the file says.

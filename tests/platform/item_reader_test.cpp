@@ -36,13 +36,18 @@ TEST(ItemReader, QuotedItemSkipsTheRestOfItsField) {
 }
 
 TEST(ItemReader, NumbersEndAtBlanksCommasAndLineEnds) {
-    ItemReader reader("1 2,3\r\n  -4.5\n\n7x 8\x1a" "99");
-    for (double expected : {1.0, 2.0, 3.0, -4.5, 7.0, 8.0}) EXPECT_DOUBLE_EQ(reader.readNumber(), expected);
+    ItemReader reader(
+        "1 2,3\r\n  -4.5\n\n7x 8\x1a"
+        "99");
+    for (double expected : {1.0, 2.0, 3.0, -4.5, 7.0, 8.0})
+        EXPECT_DOUBLE_EQ(reader.readNumber(), expected);
     EXPECT_EQ(errorOf([&] { reader.readNumber(); }), 62);  // 1Ah ends the text
 }
 
 TEST(ItemReader, EmptyAndBlankTextsArePastTheEnd) {
-    for (const char* text : {"", "   ", "\r\n\r\n", "\x1a" "1"}) {
+    for (const char* text : {"", "   ", "\r\n\r\n",
+                             "\x1a"
+                             "1"}) {
         ItemReader reader(text);
         EXPECT_EQ(errorOf([&] { reader.readNumber(); }), 62) << '"' << text << '"';
     }

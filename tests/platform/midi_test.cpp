@@ -317,7 +317,8 @@ TEST(MidiSequencer, TunesWithNothingToPlayStaySilent) {
 class MidiOutput : public ::testing::Test {
 protected:
     void TearDown() override { std::filesystem::remove(wavPath_); }
-    std::string wavPath_ = ::testing::TempDir() + "midi_test_" + std::to_string(::getpid()) + ".wav";
+    std::string wavPath_ =
+        ::testing::TempDir() + "midi_test_" + std::to_string(::getpid()) + ".wav";
 };
 
 TEST_F(MidiOutput, DriversThatCannotPlayAcceptEveryCall) {
@@ -449,8 +450,8 @@ TEST_F(MidiOutput, TheDeferredDriverOpensItsOutputOnlyForMusic) {
     wav->advanceTo(500'000'000);
     EXPECT_FALSE(std::filesystem::exists(wavPath_));
     wav->prepare();
+    wav->shutdown();  // the file takes its place once it is complete
     EXPECT_TRUE(std::filesystem::exists(wavPath_));
-    wav->shutdown();
 }
 
 TEST_F(MidiOutput, MusicCanPlayOnlyWithASoundfontAndAnOutput) {

@@ -38,7 +38,10 @@ TEST(InputScript, ParsesTimesKeysAndText) {
 }
 
 TEST(InputScript, ReportsBadLinesWithTheirNumber) {
-    struct Case { const char* text; const char* message; };
+    struct Case {
+        const char* text;
+        const char* message;
+    };
     const Case cases[] = {
         {"10 key Foo", "script:1: unknown key name 'Foo'"},
         {"\nabc key a", "script:2: expected a time"},
@@ -148,7 +151,10 @@ TEST(InputScript, QuitEndsTheProgramThroughItsCloseHandler) {
     ScratchFolder folder;
     Pc pc(scriptedOptions(folder, "100 quit\n"));
     bool handled = false;
-    pc.setCloseHandler([&] { handled = true; throw ProgramExit{5}; });
+    pc.setCloseHandler([&] {
+        handled = true;
+        throw ProgramExit{5};
+    });
     try {
         pc.clock().wait(200'000'000);
         FAIL();

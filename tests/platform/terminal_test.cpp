@@ -521,9 +521,12 @@ INSTANTIATE_TEST_SUITE_P(Colours, ScreenTest,
                                            TerminalColours::Basic16),
                          [](const auto& info) {
                              switch (info.param) {
-                                 case TerminalColours::TrueColour: return "TrueColour";
-                                 case TerminalColours::Palette256: return "Palette256";
-                                 case TerminalColours::Basic16: break;
+                                 case TerminalColours::TrueColour:
+                                     return "TrueColour";
+                                 case TerminalColours::Palette256:
+                                     return "Palette256";
+                                 case TerminalColours::Basic16:
+                                     break;
                              }
                              return "Basic16";
                          });

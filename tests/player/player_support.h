@@ -129,8 +129,8 @@ inline RunOptions startingInMode(int mode) {
 }
 
 // Runs the player in `scratch` (its current folder; shots land there too).
-inline PlayResult runPlayer(const ScratchFolder& scratch,
-                            const std::vector<std::string>& arguments, const RunOptions& run = {}) {
+inline PlayResult runPlayer(const ScratchFolder& scratch, const std::vector<std::string>& arguments,
+                            const RunOptions& run = {}) {
     platform::PcOptions options = testing_pc::scriptedOptions(scratch, run.script);
     options.program = "play";
     options.xmsKb = run.xmsKb;

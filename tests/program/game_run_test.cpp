@@ -19,9 +19,9 @@ namespace {
 const std::string gameFolder = TAVRO_GAME_DIR;
 
 bool dataTreeComplete() {
-    for (const char* file : {"tavro", "play", "tavro.pal", "data/tavro.map", "data/check.dat", "fmv/zorvan.fli",
-                             "midi/rumbo.MID", "pics/check.pic", "pics/title.pic", "map/00.map", "sprites/zoamsd.til",
-                             "pics/zorvan1.pic"})
+    for (const char* file : {"tavro", "play", "tavro.pal", "data/tavro.map", "data/check.dat",
+                             "fmv/zorvan.fli", "midi/rumbo.MID", "pics/check.pic", "pics/title.pic",
+                             "map/00.map", "sprites/zoamsd.til", "pics/zorvan1.pic"})
         if (!std::filesystem::exists(gameFolder + "/" + file)) return false;
     return true;
 }
@@ -32,15 +32,17 @@ struct GameRun {
 };
 
 // Runs the game from `start` with a tavro.cfg naming the built game folder.
-GameRun runGame(const ScratchFolder& start, const std::string& script, const std::string& sound = "y") {
+GameRun runGame(const ScratchFolder& start, const std::string& script,
+                const std::string& sound = "y") {
     start.write("tavro.cfg", "\"Zorvan\"\r\n\"" + sound + "\"\r\n\"" + gameFolder + "/\"\r\n5\r\n");
     start.write("script.txt", script);
-    const std::string command = "cd '" + start.str() + "' && env TAVRO_VIDEO=headless TAVRO_CLOCK=virtual" +
-                                " TAVRO_AUDIO=wav:'" + start.str() + "/music.wav'" +
-                                " TAVRO_SOUNDFONT=/usr/share/sounds/sf2/TimGM6mb.sf2 BLASTER='A220 I5 D1 H5 T6'" +
-                                " TAVRO_INPUT='" + start.str() + "/script.txt' TAVRO_SHOTS='" + start.str() + "'" +
-                                " '" + gameFolder + "/tavro' > '" + start.str() + "/stdout.txt' 2> '" + start.str() +
-                                "/stderr.txt'";
+    const std::string command =
+        "cd '" + start.str() + "' && env TAVRO_VIDEO=headless TAVRO_CLOCK=virtual" +
+        " TAVRO_AUDIO=wav:'" + start.str() + "/music.wav'" +
+        " TAVRO_SOUNDFONT=/usr/share/sounds/sf2/TimGM6mb.sf2 BLASTER='A220 I5 D1 H5 T6'" +
+        " TAVRO_INPUT='" + start.str() + "/script.txt' TAVRO_SHOTS='" + start.str() + "'" + " '" +
+        gameFolder + "/tavro' > '" + start.str() + "/stdout.txt' 2> '" + start.str() +
+        "/stderr.txt'";
     GameRun run;
     const int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -80,12 +82,14 @@ const char* const toTheFirstRoom =
     "135000 shot closing\n";
 
 TEST(GameRun, FromStartUpToTheFirstRoomAndOutThroughEsc) {
-    if (!dataTreeComplete()) GTEST_SKIP() << "the data tree in " << gameFolder << " is not complete";
+    if (!dataTreeComplete())
+        GTEST_SKIP() << "the data tree in " << gameFolder << " is not complete";
     ScratchFolder start;
     const GameRun run = runGame(start, toTheFirstRoom);
     EXPECT_EQ(run.status, 0) << start.read("stderr.txt");
     // The closing text, also on standard output; it waits for a key, so the script shot it.
-    EXPECT_NE(run.stdoutText.find("Hey!  You finally got the long awaited demo!"), std::string::npos);
+    EXPECT_NE(run.stdoutText.find("Hey!  You finally got the long awaited demo!"),
+              std::string::npos);
     EXPECT_NE(start.read("closing.txt").find("Hey!  You finally got the long awaited demo!"),
               std::string::npos)
         << start.read("closing.txt");
@@ -107,19 +111,23 @@ TEST(GameRun, FromStartUpToTheFirstRoomAndOutThroughEsc) {
 }
 
 TEST(GameRun, AMissingPlayerIsReportedAndTheGameGoesOn) {
-    if (!dataTreeComplete()) GTEST_SKIP() << "the data tree in " << gameFolder << " is not complete";
+    if (!dataTreeComplete())
+        GTEST_SKIP() << "the data tree in " << gameFolder << " is not complete";
     // A copy of the game folder without the player.
     ScratchFolder copy;
-    std::filesystem::copy(gameFolder, copy.path() / "game", std::filesystem::copy_options::recursive);
+    std::filesystem::copy(gameFolder, copy.path() / "game",
+                          std::filesystem::copy_options::recursive);
     std::filesystem::remove(copy.path() / "game/play");
     ScratchFolder start;
     start.write("tavro.cfg", "\"Zorvan\"\r\n\"n\"\r\n\"" + copy.str() + "/game/\"\r\n5\r\n");
     // Without the intro the menu is up well before 44 s.
     start.write("script.txt", "2500 key Space\n25000 key Space\n44000 shot menu\n");
-    const std::string command = "cd '" + start.str() + "' && env PATH=/usr/bin:/bin TAVRO_VIDEO=headless TAVRO_CLOCK=virtual" +
-                                " TAVRO_AUDIO=none TAVRO_INPUT='" + start.str() + "/script.txt' TAVRO_SHOTS='" +
-                                start.str() + "' '" + copy.str() + "/game/tavro' > /dev/null 2> '" + start.str() +
-                                "/stderr.txt'";
+    const std::string command =
+        "cd '" + start.str() +
+        "' && env PATH=/usr/bin:/bin TAVRO_VIDEO=headless TAVRO_CLOCK=virtual" +
+        " TAVRO_AUDIO=none TAVRO_INPUT='" + start.str() + "/script.txt' TAVRO_SHOTS='" +
+        start.str() + "' '" + copy.str() + "/game/tavro' > /dev/null 2> '" + start.str() +
+        "/stderr.txt'";
     const int raw = std::system(command.c_str());
     EXPECT_EQ(WEXITSTATUS(raw), 3);  // it went on to the menu and waited there for a key
     EXPECT_NE(start.read("stderr.txt").find("play"), std::string::npos);  // the shell said so

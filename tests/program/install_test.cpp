@@ -76,9 +76,9 @@ TEST_F(StagedInstall, HasTheLayoutOfThePackage) {
          {"games/tavro", "games/tavro-setup", "games/tavro-play", "bin/flic",
           "lib/games/tavro/tavro", "lib/games/tavro/setup", "lib/games/tavro/play",
           "share/games/tavro/tavro.pal", "share/games/tavro/icon.png",
-          "share/applications/tavro.desktop", "share/metainfo/tavro.metainfo.xml",
+          "share/applications/tavro.desktop", "share/metainfo/io.github.tavro.tavro.metainfo.xml",
           "share/man/man6/tavro.6.gz", "share/man/man6/tavro-setup.6.gz",
-          "share/man/man1/tavro-play.1.gz", "share/man/man1/flic.1.gz", "share/doc/tavro/copyright",
+          "share/man/man6/tavro-play.6.gz", "share/man/man1/flic.1.gz", "share/doc/tavro/copyright",
           "share/doc/tavro/changelog.gz"})
         EXPECT_TRUE(fs::is_regular_file(staged(file))) << file << " is missing";
 
@@ -127,13 +127,14 @@ TEST_F(StagedInstall, DesktopEntryMetainfoAndManPagesValidate) {
         EXPECT_EQ(check.out + check.err, "");
     }
     if (onPath("appstreamcli")) {
-        const CommandResult check =
-            runCommand(*scratch_, "appstreamcli validate --no-net '" +
-                                      staged("share/metainfo/tavro.metainfo.xml").string() + "'");
+        const CommandResult check = runCommand(
+            *scratch_, "appstreamcli validate --no-net '" +
+                           staged("share/metainfo/io.github.tavro.tavro.metainfo.xml").string() +
+                           "'");
         EXPECT_EQ(check.status, 0) << check.out << check.err;
     }
     if (onPath("groff")) {
-        for (const char* page : {"man6/tavro.6.gz", "man6/tavro-setup.6.gz", "man1/tavro-play.1.gz",
+        for (const char* page : {"man6/tavro.6.gz", "man6/tavro-setup.6.gz", "man6/tavro-play.6.gz",
                                  "man1/flic.1.gz"}) {
             const CommandResult check = runCommand(
                 *scratch_, "gzip -dc '" + staged(std::string("share/man/") + page).string() +
@@ -152,6 +153,16 @@ TEST_F(StagedInstall, EveryPublicCommandAnswersHelpAndVersion) {
                                staged(command).string() + "' " + option + " < /dev/null");
             EXPECT_EQ(answer.status, 0) << command << " " << option << "\n" << answer.err;
             EXPECT_FALSE(answer.out.empty()) << command << " " << option;
+            // Every line fits a terminal of 80 columns (counted in characters, not bytes).
+            std::size_t column = 0;
+            for (const char c : answer.out) {
+                if (c == '\n') {
+                    column = 0;
+                } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && ++column > 80) {
+                    ADD_FAILURE() << command << " " << option << ": a line over 80 columns";
+                    break;
+                }
+            }
             // Started through its public name, a program goes by that name.
             if (std::string(option) == "--version") {
                 EXPECT_EQ(answer.out.rfind(fs::path(command).filename().string() + " ", 0), 0u)

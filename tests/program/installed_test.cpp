@@ -3,6 +3,7 @@
 // in games. Runs start from another folder with an empty home, as a new user's first run.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -84,15 +85,15 @@ protected:
     }
 
     // Runs a public command from `start` with only the environment a desktop session would
-    // give it (and `env`), headless on the virtual clock.
+    // give it (and `env`), headless on the virtual clock, with `arguments` after it.
     CommandResult run(const std::string& command, const std::string& script,
-                      const std::string& env = "") {
+                      const std::string& env = "", const std::string& arguments = "") {
         start.write("script.txt", script);
         const std::string line =
             "cd '" + start.str() + "' && env -i PATH=/usr/bin:/bin HOME='" + home.str() +
             "' TAVRO_VIDEO=headless TAVRO_CLOCK=virtual TAVRO_AUDIO=none TAVRO_INPUT='" +
             start.file("script.txt") + "' " + env + " '" +
-            (prefix.path() / "games" / command).string() + "'";
+            (prefix.path() / "games" / command).string() + "' " + arguments;
         return runCommand(errFile, line);
     }
 
@@ -231,4 +232,92 @@ TEST_F(Installed, EveryPublicCommandAnswersHelpAndVersion) {
     }
     // Nothing was started: no user folder.
     EXPECT_FALSE(home.exists(".config"));
+}
+
+// The user's tavro.cfg outlived the data folder it names. One a first run wrote (an install's
+// data tree: a moved prefix, an earlier install elsewhere) is pointed at this game's data tree,
+// keeping the sound and delay answers, and the game starts; any other ends on the start-up's
+// error screen as before, with one line saying which folder and what to do.
+TEST_F(Installed, AConfigurationWhoseDataFolderIsGoneIsMendedOrExplained) {
+    const std::string moved =
+        "\"Zorvan\"\r\n\"y\"\r\n\"/opt/old-prefix/share/games/tavro/\"\r\n3\r\n";
+    home.write(".config/tavro/tavro.cfg", moved);
+    const CommandResult mended = run("tavro", toTheMenu);
+    EXPECT_EQ(mended.status, 3) << mended.err;
+    EXPECT_EQ(home.read(".config/tavro/tavro.cfg"),
+              "\"Zorvan\"\r\n\"y\"\r\n\"" + data().string() + "/\"\r\n3\r\n");
+    EXPECT_EQ(mended.err, "tavro: the game folder /opt/old-prefix/share/games/tavro named in " +
+                              userConfig() + " is gone; it now names " + data().string() +
+                              "/ (sound and delay factor kept)\ninput script exhausted\n");
+    EXPECT_TRUE(start.exists("menu.png"));
+    // Said once: the next run finds its data.
+    EXPECT_EQ(run("tavro", toTheMenu).err, "input script exhausted\n");
+
+    const std::string own = "\"Zorvan\"\r\n\"n\"\r\n\"/home/someone/games/tavro/\"\r\n5\r\n";
+    home.write(".config/tavro/tavro.cfg", own);
+    fs::remove(start.path() / "menu.png");
+    const CommandResult explained = run("tavro", toTheMenu);
+    EXPECT_NE(explained.status, 0);
+    EXPECT_EQ(home.read(".config/tavro/tavro.cfg"), own);
+    EXPECT_EQ(explained.err.rfind("tavro: the game folder /home/someone/games/tavro/ named in " +
+                                      userConfig() +
+                                      " does not exist; run tavro-setup to choose it again\n",
+                                  0),
+              0u)
+        << explained.err;
+    EXPECT_NE(start.read("startup.txt").find("Path not found"), std::string::npos);
+    EXPECT_FALSE(start.exists("menu.png"));
+}
+
+// Setup's screen keeps its one message; standard error says why the folder was refused.
+TEST_F(Installed, SetupSaysWhyItAsksForTheFolderAgain) {
+    ASSERT_EQ(run("tavro", toTheMenu).status, 3);
+    ASSERT_EQ(::chmod(userConfig().c_str(), 0444), 0);
+    const CommandResult r =
+        run("tavro-setup",
+            "0 key y\n+10 type /nonexistent/folder/\n+10 key Enter\n+10 key 3 Enter\n"
+            "+10 type " +
+                data().string() + "/\n+10 key Enter\n+10 shot refused\n");
+    EXPECT_EQ(r.status, 3) << r.err;  // asked a third time, when the script has ended
+    EXPECT_NE(start.read("refused.txt").find("Directory invalid.  Please re-enter."),
+              std::string::npos);
+    EXPECT_EQ(r.err,
+              "tavro-setup: the folder \"/nonexistent/folder/\" cannot be entered (Path not "
+              "found)\n"
+              "tavro-setup: cannot write tavro.cfg (" +
+                  userConfig() + ": the file is read-only)\ninput script exhausted\n");
+    ::chmod(userConfig().c_str(), 0644);
+}
+
+// A settings file that is not a file (here a FIFO, which an open would wait on for ever) is
+// refused at once by every program, with one warning, and each goes on with the defaults.
+TEST_F(Installed, EveryProgramRefusesASettingsFileThatIsNoFile) {
+    fs::create_directories(home.path() / ".config/tavro");
+    const std::string settings = home.file(".config/tavro/settings.ini");
+    ASSERT_EQ(::mkfifo(settings.c_str(), 0600), 0);
+    const std::string warning =
+        ": ignoring the settings file " + settings + " (is a FIFO); using the defaults\n";
+    const CommandResult game = run("tavro", toTheMenu);
+    EXPECT_EQ(game.status, 3) << game.err;
+    EXPECT_EQ(game.err.rfind("tavro" + warning, 0), 0u) << game.err;
+    const CommandResult setup = run("tavro-setup", "0 key y\n");
+    EXPECT_EQ(setup.err.rfind("tavro-setup" + warning, 0), 0u) << setup.err;
+    const CommandResult play =
+        run("tavro-play", "", "", "'" + (data() / "fmv/zorvan.fli").string() + "' -m1");
+    EXPECT_EQ(play.err.rfind("tavro-play" + warning, 0), 0u) << play.err;
+    EXPECT_EQ(fs::status(settings).type(), fs::file_type::fifo);
+}
+
+// The first run asks for music whenever there is a soundfont, even with no audio output open
+// at that moment (an ssh session, audio not started yet): the game then plays on in silence.
+TEST_F(Installed, TheFirstRunAnswersSoundYesWhenASoundfontIsThere) {
+    start.write("font.sf2", "a soundfont the first run only sees");
+    const CommandResult first =
+        run("tavro", toTheMenu,
+            "TAVRO_AUDIO=sdl SDL_AUDIODRIVER=no-such-driver TAVRO_SOUNDFONT='" +
+                start.file("font.sf2") + "'");
+    EXPECT_EQ(first.status, 3) << first.err;
+    EXPECT_EQ(home.read(".config/tavro/tavro.cfg"), defaultConfig("y"));
+    EXPECT_NE(first.err.find("(sound y, delay factor 5)"), std::string::npos) << first.err;
+    EXPECT_TRUE(start.exists("menu.png"));
 }

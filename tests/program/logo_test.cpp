@@ -17,8 +17,10 @@ const std::string gameFolder = TAVRO_GAME_DIR;
 }
 
 TEST(LogoScene, TheFinalPictureIsCheckDat) {
-    for (const char* file : {"pics/check.pic", "pics/blink.pic", "pics/mouth.pic", "data/check.dat", "tavro.pal"})
-        if (!std::filesystem::exists(gameFolder + "/" + file)) GTEST_SKIP() << file << " is not built";
+    for (const char* file :
+         {"pics/check.pic", "pics/blink.pic", "pics/mouth.pic", "data/check.dat", "tavro.pal"})
+        if (!std::filesystem::exists(gameFolder + "/" + file))
+            GTEST_SKIP() << file << " is not built";
     testing_pc::ScratchFolder scratch;
     // The painting takes about 16 s of machine time; the key comes after it.
     platform::Pc pc(testing_pc::scriptedOptions(scratch, "30000 key Space\n", "keys.txt"));

@@ -86,7 +86,9 @@ constexpr std::int64_t lineMarginMs = 600;
 constexpr std::int64_t shotBeforeCloseMs = 150;
 
 // The dialogue box's portrait cues, as the box itself knows them.
-std::optional<game::Cue> cue(char c) { return game::cueFor(c); }
+std::optional<game::Cue> cue(char c) {
+    return game::cueFor(c);
+}
 
 std::int64_t typingMs(std::string_view text) {
     std::int64_t ms = boxOpenMs + lineMarginMs;

@@ -56,7 +56,9 @@ StartUpRun startUp(const GameFolder& folder, const char* blaster = nullptr) {
 }
 
 const std::string bullet = "\xfe";
-std::string padded(const std::string& label) { return label + std::string(36 - label.size(), ' '); }
+std::string padded(const std::string& label) {
+    return label + std::string(36 - label.size(), ' ');
+}
 
 }  // namespace
 
@@ -128,7 +130,10 @@ TEST(StartUp, TheUsersBlasterWinsOverThePcsSoundCard) {
 }
 
 TEST(StartUp, SoundCardEnvironmentChecks) {
-    struct Case { const char* blaster; const char* message; };
+    struct Case {
+        const char* blaster;
+        const char* message;
+    };
     const Case cases[] = {
         {"A220 I5 D1 H5 P330 T6", "    BLASTER Environment found!"},
         {"a220 d1", "    BLASTER Environment found!"},
@@ -148,22 +153,48 @@ TEST(StartUp, SoundCardEnvironmentChecks) {
 
 TEST(StartUp, BlasterAddresses) {
     Pc pc(headlessOptions());
-    struct Case { const char* value; int address; };
-    for (const Case c : {Case{"A220 I5 D1 H5 P330 T6", 544}, {"A220 D9", -2}, {"I5 D1", 0}, {"a220 d1", 544},
-                         {"ACB D1", -1}, {"A220 D8", -2}, {"A220", 544}, {"A240 D-1", -2}}) {
+    struct Case {
+        const char* value;
+        int address;
+    };
+    for (const Case c : {Case{"A220 I5 D1 H5 P330 T6", 544},
+                         {"A220 D9", -2},
+                         {"I5 D1", 0},
+                         {"a220 d1", 544},
+                         {"ACB D1", -1},
+                         {"A220 D8", -2},
+                         {"A220", 544},
+                         {"A240 D-1", -2}}) {
         pc.dos().setEnviron("BLASTER", c.value);
         EXPECT_EQ(game::GETBLASTERADDR(pc), c.address) << c.value;
     }
 }
 
 TEST(StartUp, ErrorsBeforeTheTrapsGetTheRunTimeReport) {
-    struct Case { const char* what; std::function<void(GameFolder&)> spoil; const char* message; };
+    struct Case {
+        const char* what;
+        std::function<void(GameFolder&)> spoil;
+        const char* message;
+    };
     const Case cases[] = {
-        {"no tavro.cfg", [](GameFolder& f) { std::filesystem::remove(f.root.path() / "start/tavro.cfg"); }, "File not found"},
-        {"three items", [](GameFolder& f) { f.config("\"Zorvan\"\r\n\"n\"\r\n\"" + f.game() + "\"\r\n"); }, "Input past end of file"},
-        {"no wav folder", [](GameFolder& f) { std::filesystem::remove_all(f.root.path() / "game/wav"); }, "Path not found"},
-        {"empty folder name", [](GameFolder& f) { f.config("\"Zorvan\"\r\n\"n\"\r\n\"\"\r\n5\r\n"); }, "Illegal function call"},
-        {"no final separator", [](GameFolder& f) { f.config("\"Zorvan\"\r\n\"n\"\r\n\"" + f.game().substr(0, f.game().size() - 1) + "\"\r\n5\r\n"); }, "Path not found"},
+        {"no tavro.cfg",
+         [](GameFolder& f) { std::filesystem::remove(f.root.path() / "start/tavro.cfg"); },
+         "File not found"},
+        {"three items",
+         [](GameFolder& f) { f.config("\"Zorvan\"\r\n\"n\"\r\n\"" + f.game() + "\"\r\n"); },
+         "Input past end of file"},
+        {"no wav folder",
+         [](GameFolder& f) { std::filesystem::remove_all(f.root.path() / "game/wav"); },
+         "Path not found"},
+        {"empty folder name",
+         [](GameFolder& f) { f.config("\"Zorvan\"\r\n\"n\"\r\n\"\"\r\n5\r\n"); },
+         "Illegal function call"},
+        {"no final separator",
+         [](GameFolder& f) {
+             f.config("\"Zorvan\"\r\n\"n\"\r\n\"" + f.game().substr(0, f.game().size() - 1) +
+                      "\"\r\n5\r\n");
+         },
+         "Path not found"},
     };
     for (const Case& c : cases) {
         GameFolder folder;
@@ -171,7 +202,8 @@ TEST(StartUp, ErrorsBeforeTheTrapsGetTheRunTimeReport) {
         const StartUpRun run = startUp(folder);
         EXPECT_EQ(run.status, 1) << c.what;
         std::vector<std::string> shown;
-        for (const auto& line : run.lines) if (!line.empty()) shown.push_back(line);
+        for (const auto& line : run.lines)
+            if (!line.empty()) shown.push_back(line);
         ASSERT_GE(shown.size(), 2u) << c.what;
         EXPECT_EQ(shown[shown.size() - 2], c.message) << c.what;
         EXPECT_EQ(shown.back(), "Press any key to continue") << c.what;

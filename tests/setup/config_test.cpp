@@ -11,7 +11,12 @@ using testing_pc::headlessOptions;
 using testing_pc::ScratchFolder;
 
 TEST(ConfigFile, WrittenByteForByte) {
-    struct Case { const char* sound; const char* directory; float delay; const char* text; };
+    struct Case {
+        const char* sound;
+        const char* directory;
+        float delay;
+        const char* text;
+    };
     const Case cases[] = {
         {"y", "C:\\TAVRO\\", 5, "\"Zorvan\"\r\n\"y\"\r\n\"C:\\TAVRO\\\"\r\n5\r\n"},
         {"n", "/home/me/tavro/", 2.5f, "\"Zorvan\"\r\n\"n\"\r\n\"/home/me/tavro/\"\r\n2.5\r\n"},
@@ -55,18 +60,23 @@ TEST(ConfigFile, ShortOrMissingFilesRaiseThePlatformErrors) {
     EXPECT_FALSE(pc.dos().isOpen(1));  // closed after the failure too
 }
 
-TEST(ConfigFile, AFailedWriteKeepsTheWorkingConfiguration) {
+// What an earlier way of writing left at its fixed temporary name (a folder, a link) neither
+// stops the write nor is followed.
+TEST(ConfigFile, ALeftoverAtTheOldTemporaryNameIsLeftAlone) {
     ScratchFolder folder;
     folder.write("tavro.cfg", "\"Zorvan\"\r\n\"n\"\r\n\"/old/\"\r\n5\r\n");
-    std::filesystem::create_directory(folder.path() / "tavro.cfg.new");  // the write cannot happen
+    folder.write("elsewhere.txt", "kept");
+    std::filesystem::create_symlink(folder.file("elsewhere.txt"), folder.file("tavro.cfg.new"));
     Pc pc(headlessOptions());
     pc.dos().chdir(folder.str());
     setup::Config config;
     config.sound = "y";
     config.directory = "/new/";
     config.delay = 4;
-    EXPECT_THROW(setup::writeConfig(pc.dos(), config), BasicError);
-    EXPECT_EQ(folder.read("tavro.cfg"), "\"Zorvan\"\r\n\"n\"\r\n\"/old/\"\r\n5\r\n");
+    setup::writeConfig(pc.dos(), config);
+    EXPECT_EQ(folder.read("tavro.cfg"), "\"Zorvan\"\r\n\"y\"\r\n\"/new/\"\r\n4\r\n");
+    EXPECT_EQ(folder.read("elsewhere.txt"), "kept");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.file("tavro.cfg.new")));
 }
 
 // An installed game's first run: the data folder with its trailing separator, delay 5, and

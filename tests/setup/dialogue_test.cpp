@@ -58,7 +58,8 @@ TEST_F(SetupDialogue, AsksThreeQuestionsAndWritesTheFile) {
     EXPECT_EQ(textRow(pc, 9), "Delay:     2.5");
     EXPECT_EQ(textRow(pc, 10), "Writing...done.");
     EXPECT_EQ(textRow(pc, 13), "Type \"Tavro\" to start.");
-    EXPECT_EQ(folder.read("game/tavro.cfg"), "\"Zorvan\"\r\n\"y\"\r\n\"" + folder.str() + "/game/\"\r\n2.5\r\n");
+    EXPECT_EQ(folder.read("game/tavro.cfg"),
+              "\"Zorvan\"\r\n\"y\"\r\n\"" + folder.str() + "/game/\"\r\n2.5\r\n");
 }
 
 TEST_F(SetupDialogue, RefusesDelaysOutOfRangeAndRepliesThatAreNotNumbers) {
@@ -73,7 +74,8 @@ TEST_F(SetupDialogue, RefusesDelaysOutOfRangeAndRepliesThatAreNotNumbers) {
                  "+10 type abc\n+10 key Enter\n"  // not a number: Redo from start
                  "+10 key 7 Enter\n");
     // clang-format on
-    EXPECT_EQ(folder.read("game/tavro.cfg"), "\"Zorvan\"\r\n\"n\"\r\n\"" + folder.str() + "/game/\"\r\n7\r\n");
+    EXPECT_EQ(folder.read("game/tavro.cfg"),
+              "\"Zorvan\"\r\n\"n\"\r\n\"" + folder.str() + "/game/\"\r\n7\r\n");
     // The "Redo from start" answer and the question after it stand below the prompt, over
     // the hint line.
     EXPECT_EQ(textRow(pc, 5).rfind("Redo from start", 0), 0u);
@@ -90,7 +92,8 @@ TEST_F(SetupDialogue, AFolderThatCannotBeUsedIsAskedForAgainWithoutTheDelay) {
                  "+10 type " + folder.str() + "/game\n+10 key Enter\n"
                  "+10 type " + folder.str() + "/game/\n+10 key Enter\n");
     // clang-format on
-    EXPECT_EQ(folder.read("game/tavro.cfg"), "\"Zorvan\"\r\n\"y\"\r\n\"" + folder.str() + "/game/\"\r\n5\r\n");
+    EXPECT_EQ(folder.read("game/tavro.cfg"),
+              "\"Zorvan\"\r\n\"y\"\r\n\"" + folder.str() + "/game/\"\r\n5\r\n");
     EXPECT_EQ(textRow(pc, 10), "Writing...done.");  // the blanks after "done." wiped the message
     EXPECT_EQ(textRow(pc, 4), "Enter delay factor? 5");
 }

@@ -43,10 +43,11 @@ TEST(PlayWindow, PlaysAnFliAndAnFlcInAWindow) {
         scratch.write(name, std::string(bytes.begin(), bytes.end()));
         // 100 ticks a frame: frame 2 shows from about 0 to 98 ms of playback.
         scratch.write("keys.txt", "50 shot second\n");
-        const std::string command = "cd '" + scratch.str() +
-                                    "' && TAVRO_VIDEO=window TAVRO_CLOCK=virtual TAVRO_SCALE=1 TAVRO_AUDIO=none "
-                                    "TAVRO_SHOTS=. TAVRO_INPUT=keys.txt '" + program + "' " + name +
-                                    " -m1 -t100 > out.txt 2> err.txt";
+        const std::string command =
+            "cd '" + scratch.str() +
+            "' && TAVRO_VIDEO=window TAVRO_CLOCK=virtual TAVRO_SCALE=1 TAVRO_AUDIO=none "
+            "TAVRO_SHOTS=. TAVRO_INPUT=keys.txt '" +
+            program + "' " + name + " -m1 -t100 > out.txt 2> err.txt";
         const int raw = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(raw)) << name;
         EXPECT_EQ(WEXITSTATUS(raw), 0) << name << ": " << scratch.read("err.txt");

@@ -34,14 +34,14 @@ constexpr const char* usageText =
     "       flic make OUT.fli|OUT.flc [OPTION]... PNG|DIR...\n"
     "  info    the header fields and the chunk types of every frame of one pass\n"
     "  frames  every frame of one pass in playback order as indexed PNGs 0001.png ...\n"
-    "          at the animation's size (the frames an earlier run left in DIR are removed)\n"
-    "  make    an animation from PNGs of one size (a folder: its *.png in name order);\n"
+    "          at the animation's size; frames an earlier run left in DIR are removed\n"
+    "  make    an animation from PNGs of one size (a folder: its *.png by name);\n"
     "          pictures of more than 256 colours are quantised. Options, anywhere:\n"
     "    --speed N          the delay: ticks of 1/70 s for FLI, milliseconds for FLC\n"
     "    --fps N            frames per second instead, turned into the nearest speed\n"
-    "    --palette=frame    quantise each picture to a palette of its own (the default)\n"
+    "    --palette=frame    quantise each picture to a palette of its own (default)\n"
     "    --palette=global   quantise all pictures to one palette\n"
-    "    --dither           dither where quantising (smoother gradients, larger files)\n";
+    "    --dither           dither where quantising (smoother, larger files)\n";
 
 // A failure that ends the tool with status 1 and this line.
 struct Failure {

@@ -1,0 +1,99 @@
+// A controller in the game (run under xvfb-run -a): the main loop in the town on the real clock,
+// a window and a virtual controller; a d-pad press walks one square, and a held stick walks on
+// as a held key does and stops when let go.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "../support/test_pc.h"
+#include "../support/virtual_pad.h"
+#include "game/core/main_program.h"
+#include "game/core/state.h"
+#include "game/core/timing.h"
+#include "game/world/map.h"
+#include "platform/backend.h"
+#include "platform/pc.h"
+
+namespace {
+
+using platform::ControllerButton;
+using testing_pc::keepPumping;
+
+const std::string gameFolder = std::string(TAVRO_GAME_DIR) + "/";
+
+struct Quit {};
+
+class GameWithAController : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) GTEST_SKIP() << "no display (run under xvfb-run -a)";
+        if (!std::filesystem::exists(gameFolder + "data/tavro.map"))
+            GTEST_SKIP() << "the maps of " << gameFolder << " are not built";
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    }
+};
+
+// The town's plaza, where the way down is free for a dozen squares; the view scrolls down
+// under the player. Sprites and tiles stay empty (they draw nothing).
+void putInTheTown(game::GameState& state) {
+    state.DIRECTORY = gameFolder;
+    state.LOC = "tavro";
+    game::DOMAP(state);
+    state.MAPX = 15;
+    state.MAPY = 5;
+    state.X = 7;
+    state.Y = 5;
+    state.VISIBLEX = 8;
+    state.VISIBLEY = 0;
+    state.PUTX = 20 * 7;
+    state.PUTY = 20 * 5 - 12;
+    state.PRESENT = "";
+    state.FACE = "d";
+    state.SPEED = 5;
+    state.upcalls.QUIT = [](game::GameState&) { throw Quit{}; };
+    state.upcalls.SNOOZE = [](game::GameState&) {};
+}
+
+TEST_F(GameWithAController, ADpadPressWalksOneSquareAndAHeldStickWalksOnUntilLetGo) {
+    platform::PcOptions options = testing_pc::headlessOptions();
+    options.clock = platform::ClockKind::Real;
+    platform::Pc pc(options);
+    platform::BackendOptions window;
+    window.title = "controller game test";
+    window.controllerKeys = platform::defaultControllerKeys("tavro");
+    pc.useBackend(platform::makeWindowBackend(window));
+    pc.video().setMode(0x13);
+    game::GameState state(pc);
+    putInTheTown(state);
+    game::DELAY(state.kernel, 25);  // the first call calibrates
+
+    testing_pc::VirtualPad pad;
+    ASSERT_TRUE(pad.plugged()) << SDL_GetError();
+    const auto play = [&](int ms) { keepPumping(ms, [&] { game::mainLoopPass(state); }); };
+    play(100);
+
+    // A step takes ten frames of 25 ms, less than the controller's repeat delay.
+    pad.button(ControllerButton::DpadDown, true);
+    play(50);
+    pad.button(ControllerButton::DpadDown, false);
+    play(600);
+    EXPECT_EQ(state.MAPY, 6) << "one press, one square";
+    EXPECT_EQ(state.MAPX, 15);
+
+    pad.axis(SDL_CONTROLLER_AXIS_LEFTY, 32767);
+    play(1500);
+    pad.axis(SDL_CONTROLLER_AXIS_LEFTY, 0);
+    const int letGoAt = state.MAPY;
+    play(600);
+    EXPECT_GE(letGoAt, 6 + 3) << "held, the stick walks on";
+    EXPECT_LE(state.MAPY, letGoAt + 1) << "let go, the walk stops: no steps piled up";
+    EXPECT_EQ(state.MAPX, 15);
+}
+
+}  // namespace

@@ -147,6 +147,7 @@ std::string encodeHandOver(const PcHandOver& s, HandOverWay way) {
         w.u64(r->pixels.size());
         w.bytes(r->pixels.data(), r->pixels.size());
         w.bytes(r->palette.data(), r->palette.size());
+        w.u8(r->ended ? 1 : 0);
     }
     return w.take();
 }
@@ -202,6 +203,9 @@ std::optional<PcHandOver> decodeHandOver(std::string_view bytes, HandOverWay way
         rec.pixels.resize(r.ok() ? pixels : 0);
         r.bytes(rec.pixels.data(), rec.pixels.size());
         r.bytes(rec.palette.data(), rec.palette.size());
+        const std::uint8_t ended = r.u8();
+        if (ended > 1) return std::nullopt;
+        rec.ended = ended == 1;
     } else if (recording != 0) {
         return std::nullopt;
     }
@@ -358,7 +362,10 @@ void Pc::takeOverFromParent() {
 void Pc::handBackToParent() {
     if (!tookOver_) return;
     PcHandOver state = handOverState();
-    if (recorder_) state.recording = recorder_->handOver();
+    if (endedRecording_)
+        state.recording = endedRecording_;
+    else if (recorder_)
+        state.recording = recorder_->handOver();
     writeHandOverFile(options_.handOverFd, encodeHandOver(state, HandOverWay::BackToParent));
     // A window of its own goes only once the parent's is back, so one is always on screen.
     if (!parentWatches_ || !screenAnnounced_ || options_.linkFd < 0 || !backend_ ||
@@ -565,6 +572,7 @@ int Pc::runChild(const std::string& path, const std::vector<std::string>& argume
             if (recorder_ && state->recording && state->recording->path == recorder_->path()) {
                 recorder_->takeBack(*state->recording);
                 recordedState_.clear();
+                if (state->recording->ended) recorder_.reset();  // F11 in the child
             }
             if (state->closed) closePending_ = true;
         }

@@ -346,6 +346,11 @@ void Pc::recordingToggled() {
     if (recorder_) {
         recordFrames();
         const std::string path = recorder_->path();
+        // A recording the parent started ends in the parent too, at the counts left here.
+        if (tookOver_ && !endedRecording_) {
+            endedRecording_ = recorder_->handOver();
+            endedRecording_->ended = true;
+        }
         recorder_.reset();
         warn("recording saved to " + path);
         return;

@@ -394,6 +394,7 @@ private:
     bool parentWatches_ = false;
     bool closed_ = false;  // ended as closing the window does
     std::unique_ptr<Recorder> recorder_;
+    std::optional<RecordingState> endedRecording_;  // a child's end of its parent's recording
     // The screen state of the recording's last frame, and the one being compared with it.
     std::vector<std::uint8_t> recordedState_;
     std::vector<std::uint8_t> recordState_;

@@ -40,6 +40,8 @@ struct RecordingState {
     std::uint32_t secondFrame = 0;     // where frame 2 starts (0: not yet)
     std::vector<std::uint8_t> pixels;  // the last frame (recordSize), empty before frame 1
     std::array<std::uint8_t, 768> palette{};
+    // Handed back by a child that ended the recording (F11): the parent ends it too.
+    bool ended = false;
 };
 
 // The machine time of frame `n` of a recording started at `startNs`.

@@ -86,6 +86,7 @@ TEST(HandOver, ARecordingComesBackAsItWentIn) {
     r.secondFrame = 1234;
     r.pixels.assign(recordSize.pixels(), 9);
     r.palette[767] = 63;
+    r.ended = true;
     for (bool withFrame : {true, false}) {
         if (!withFrame) r.pixels.clear();
         const auto out = decodeHandOver(encodeHandOver(in, HandOverWay::BackToParent),
@@ -99,6 +100,7 @@ TEST(HandOver, ARecordingComesBackAsItWentIn) {
         EXPECT_EQ(out->recording->secondFrame, r.secondFrame);
         EXPECT_EQ(out->recording->pixels, r.pixels);
         EXPECT_EQ(out->recording->palette, r.palette);
+        EXPECT_EQ(out->recording->ended, r.ended);
     }
     // A last frame of another size is no frame the recording has.
     r.pixels.assign(64000, 0);

@@ -31,12 +31,13 @@ const char* const help =
     "in.\n"
     "\n"
     "Arrow keys walk, Space acts, Esc ends the game, Alt+Enter toggles fullscreen,\n"
-    "F12 saves a screenshot. A game controller's d-pad or stick walks, A acts,\n"
-    "Start is Enter, Back ends.\n"
+    "F12 saves a screenshot, F11 starts and stops a recording. A game controller's\n"
+    "d-pad or stick walks, A acts, Start is Enter, Back ends.\n"
     "\n"
     "Environment: TAVRO_VIDEO (window, terminal, headless), TAVRO_SCALE,\n"
     "TAVRO_FULLSCREEN, TAVRO_VOLUME (0-100), TAVRO_AUDIO (sdl, none, wav:PATH),\n"
-    "TAVRO_SOUNDFONT, TAVRO_CLOCK, TAVRO_INPUT, TAVRO_SHOTS. See tavro(6).\n";
+    "TAVRO_SOUNDFONT, TAVRO_CLOCK, TAVRO_INPUT, TAVRO_SHOTS, TAVRO_RECORD\n"
+    "(PATH.fli or PATH.flc). See tavro(6).\n";
 
 // An installed game's first run: the default tavro.cfg in the user's folder, the DOS current
 // folder the game starts in. Music is asked for whenever there is a soundfont to play it with:

@@ -37,6 +37,7 @@ public:
     virtual void keyRepeated(BiosKey key) { keyPressed(key); }
     virtual void closeRequested() = 0;       // the window was closed
     virtual void screenshotRequested() = 0;  // the user asked for a screenshot (F12)
+    virtual void recordingToggled() {}       // the user started or stopped a recording (F11)
     // The user toggled fullscreen, or resized the window to another whole scale of 320x240.
     virtual void fullscreenChosen(bool fullscreen) {}
     virtual void scaleChosen(int scale) {}

@@ -65,6 +65,7 @@ PcOptions optionsFrom(const std::string& program, VideoKind defaultVideo,
 
     options.inputScript = variable("TAVRO_INPUT");
     options.shotsDir = variable("TAVRO_SHOTS");
+    options.record = variable("TAVRO_RECORD");
 
     const std::string audio = variable("TAVRO_AUDIO");
     if (audio == "none")

@@ -26,7 +26,8 @@ namespace platform {
 namespace {
 
 constexpr char magic[] = "TAVROPC1";
-// Far more than a record holds (64000 bytes of video memory and a few keys and paths).
+// Far more than a record holds (64000 bytes of video memory, a recording's last frame and a few
+// keys and paths).
 constexpr std::size_t largestRecord = 4 * 1024 * 1024;
 constexpr std::size_t keysAtMost = 65536;
 constexpr std::size_t textAtMost = 65536;
@@ -135,6 +136,19 @@ std::string encodeHandOver(const PcHandOver& s, HandOverWay way) {
     w.u64(static_cast<std::uint64_t>(s.hostStartNs));
     w.u8(s.parentWatches ? 1 : 0);
     w.u8(s.closed ? 1 : 0);
+    w.u8(s.recording ? 1 : 0);
+    if (const auto& r = s.recording) {
+        w.text(r->path);
+        w.u8(r->flc ? 1 : 0);
+        w.u64(static_cast<std::uint64_t>(r->startNs));
+        w.u64(r->frames);
+        w.u64(r->fileBytes);
+        w.u64(r->secondFrame);
+        w.u64(r->pixels.size());
+        w.bytes(r->pixels.data(), r->pixels.size());
+        w.bytes(r->palette.data(), r->palette.size());
+        w.u8(r->ended ? 1 : 0);
+    }
     return w.take();
 }
 
@@ -170,6 +184,31 @@ std::optional<PcHandOver> decodeHandOver(std::string_view bytes, HandOverWay way
     const std::uint8_t watches = r.u8(), closed = r.u8();
     s.parentWatches = watches != 0;
     s.closed = closed != 0;
+    const std::uint8_t recording = r.u8();
+    if (recording == 1) {
+        RecordingState& rec = s.recording.emplace();
+        rec.path = r.text();
+        const std::uint8_t flc = r.u8();
+        rec.flc = flc == 1;
+        rec.startNs = static_cast<std::int64_t>(r.u64());
+        rec.frames = r.u64();
+        rec.fileBytes = r.u64();
+        const std::uint64_t second = r.u64();
+        rec.secondFrame = static_cast<std::uint32_t>(second);
+        // The last frame is a whole picture, or none before the first.
+        const std::uint64_t pixels = r.u64();
+        if (flc > 1 || second > 0xFFFFFFFF || rec.fileBytes > 0xFFFFFFFF || rec.path.empty() ||
+            (pixels != 0 && pixels != recordSize.pixels()))
+            return std::nullopt;
+        rec.pixels.resize(r.ok() ? pixels : 0);
+        r.bytes(rec.pixels.data(), rec.pixels.size());
+        r.bytes(rec.palette.data(), rec.palette.size());
+        const std::uint8_t ended = r.u8();
+        if (ended > 1) return std::nullopt;
+        rec.ended = ended == 1;
+    } else if (recording != 0) {
+        return std::nullopt;
+    }
     if (!r.atEnd()) return std::nullopt;
     // Only states the devices can hold: a known mode, the buffer's pointers on its slots, the
     // cursor on the screen, colour levels of 6 bits; and flags that are 0 or 1.
@@ -253,6 +292,7 @@ PcHandOver Pc::handOverState() const {
     s.scriptLinesDone = script_ ? script_->position() : 0;
     s.shotsDir = shotsDir_;
     s.closed = closed_;
+    // The recorder is made to write out what it holds by the caller (handOverRecording).
     if (clock_.kind() == ClockKind::Real) s.hostStartNs = clock_.startHostNs_;
     return s;
 }
@@ -306,6 +346,10 @@ void Pc::takeOverFromParent() {
     }
     takeOverScreen(*state, false);
     takeOverKeyboard(*state);
+    if (state->recording) {
+        recorder_ = Recorder::resume(*state->recording, true);
+        if (recorder_) recordedState_.clear();
+    }
     if (!state->shotsDir.empty()) shotsDir_ = state->shotsDir;
     if (!state->scriptPath.empty()) {
         scriptPath_ = state->scriptPath;
@@ -317,8 +361,12 @@ void Pc::takeOverFromParent() {
 // The child's end: what it leaves on the screen and in the keyboard, and how far the script is.
 void Pc::handBackToParent() {
     if (!tookOver_) return;
-    writeHandOverFile(options_.handOverFd,
-                      encodeHandOver(handOverState(), HandOverWay::BackToParent));
+    PcHandOver state = handOverState();
+    if (endedRecording_)
+        state.recording = endedRecording_;
+    else if (recorder_)
+        state.recording = recorder_->handOver();
+    writeHandOverFile(options_.handOverFd, encodeHandOver(state, HandOverWay::BackToParent));
     // A window of its own goes only once the parent's is back, so one is always on screen.
     if (!parentWatches_ || !screenAnnounced_ || options_.linkFd < 0 || !backend_ ||
         backend_->drawsInParentWindow())
@@ -459,6 +507,10 @@ int Pc::runChild(const std::string& path, const std::vector<std::string>& argume
         ::fcntl(parentEnd.fd, F_SETFD, FD_CLOEXEC);
     }
     PcHandOver state = handOverState();
+    if (recorder_) {
+        recordFrames();
+        state.recording = recorder_->handOver();
+    }
     state.parentWatches = backend_->interactive() && backend_->eventsWhileSuspended();
     if (record.fd >= 0 &&
         writeHandOverFile(record.fd, encodeHandOver(state, HandOverWay::ToChild))) {
@@ -517,6 +569,11 @@ int Pc::runChild(const std::string& path, const std::vector<std::string>& argume
             takeOverScreen(*state, true);
             takeOverKeyboard(*state);
             if (script_) script_->setPosition(state->scriptLinesDone);
+            if (recorder_ && state->recording && state->recording->path == recorder_->path()) {
+                recorder_->takeBack(*state->recording);
+                recordedState_.clear();
+                if (state->recording->ended) recorder_.reset();  // F11 in the child
+            }
             if (state->closed) closePending_ = true;
         }
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/recorder.h"
 
 namespace platform {
 
@@ -53,6 +54,8 @@ struct PcHandOver {
     // The child ended as closing the window does (the user closed it, or the script's "quit"):
     // the session ends, so the parent ends too.
     bool closed = false;
+    // The recording going on, which the child continues in the same file and hands back.
+    std::optional<RecordingState> recording;
 };
 
 // Which way a record goes: a parent's to its child, or a child's back at its end.

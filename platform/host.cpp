@@ -125,9 +125,14 @@ HostFolders hostFolders() {
     return hostFoldersFor(runningProgramFolder(), variable("XDG_CONFIG_HOME"), variable("HOME"));
 }
 
-std::string picturesLineOf(std::string_view text, const std::string& homeFolder) {
-    std::string pictures;
-    constexpr std::string_view key = "XDG_PICTURES_DIR=\"";
+namespace {
+
+// The last absolute line `variable`="..." of a user-dirs.dirs text ("$HOME" expanded to
+// `homeFolder`), or "".
+std::string userDirLineOf(std::string_view text, std::string_view variable,
+                          const std::string& homeFolder) {
+    std::string folder;
+    const std::string key = std::string(variable) + "=\"";
     while (!text.empty()) {
         const auto end = text.find('\n');
         const std::string_view line = text.substr(0, end);
@@ -136,15 +141,18 @@ std::string picturesLineOf(std::string_view text, const std::string& homeFolder)
             continue;
         std::string value(line.substr(key.size(), line.size() - key.size() - 1));
         if (value.rfind("$HOME", 0) == 0) value = homeFolder + value.substr(5);
-        if (!value.empty() && value.front() == '/') pictures = withoutTrailingSeparator(value);
+        if (!value.empty() && value.front() == '/') folder = withoutTrailingSeparator(value);
     }
-    return pictures;
+    return folder;
 }
 
-std::string picturesFolderFor(const std::string& xdgPicturesDir, const std::string& xdgConfigHome,
-                              const std::string& home) {
-    if (!xdgPicturesDir.empty() && xdgPicturesDir.front() == '/')
-        return withoutTrailingSeparator(xdgPicturesDir);
+// A folder of user-dirs.dirs: `variable` as the environment gives it when absolute, else its
+// line in <config>/user-dirs.dirs, else `fallback` in the home folder.
+std::string userDirFor(std::string_view variable, const std::string& fromEnvironment,
+                       const std::string& fallback, const std::string& xdgConfigHome,
+                       const std::string& home) {
+    if (!fromEnvironment.empty() && fromEnvironment.front() == '/')
+        return withoutTrailingSeparator(fromEnvironment);
     if (home.empty()) return "";
     const std::string homeFolder = withoutTrailingSeparator(home);
     const std::string config = !xdgConfigHome.empty() && xdgConfigHome.front() == '/'
@@ -152,18 +160,40 @@ std::string picturesFolderFor(const std::string& xdgPicturesDir, const std::stri
                                    : homeFolder + "/.config";
     const std::string dirsPath = config + "/user-dirs.dirs";
     const HostText dirs = readHostText(dirsPath);
-    std::string pictures;
-    if (dirs.outcome == HostText::Outcome::Read) pictures = picturesLineOf(dirs.text, homeFolder);
-    // A pictures folder set to the home folder itself means the user has none.
-    if (pictures.empty() || pictures == homeFolder) pictures = homeFolder + "/Pictures";
+    std::string folder;
+    if (dirs.outcome == HostText::Outcome::Read)
+        folder = userDirLineOf(dirs.text, variable, homeFolder);
+    // A folder set to the home folder itself means the user has none.
+    if (folder.empty() || folder == homeFolder) folder = homeFolder + "/" + fallback;
     if (dirs.outcome == HostText::Outcome::Refused)
-        warn("ignoring " + dirsPath + " (" + dirs.problem + "); using " + pictures);
-    return pictures;
+        warn("ignoring " + dirsPath + " (" + dirs.problem + "); using " + folder);
+    return folder;
+}
+
+}  // namespace
+
+std::string picturesLineOf(std::string_view text, const std::string& homeFolder) {
+    return userDirLineOf(text, "XDG_PICTURES_DIR", homeFolder);
+}
+
+std::string picturesFolderFor(const std::string& xdgPicturesDir, const std::string& xdgConfigHome,
+                              const std::string& home) {
+    return userDirFor("XDG_PICTURES_DIR", xdgPicturesDir, "Pictures", xdgConfigHome, home);
 }
 
 std::string picturesFolder() {
     return picturesFolderFor(variable("XDG_PICTURES_DIR"), variable("XDG_CONFIG_HOME"),
                              variable("HOME"));
+}
+
+std::string videosFolderFor(const std::string& xdgVideosDir, const std::string& xdgConfigHome,
+                            const std::string& home) {
+    return userDirFor("XDG_VIDEOS_DIR", xdgVideosDir, "Videos", xdgConfigHome, home);
+}
+
+std::string videosFolder() {
+    return videosFolderFor(variable("XDG_VIDEOS_DIR"), variable("XDG_CONFIG_HOME"),
+                           variable("HOME"));
 }
 
 bool makeUserFolder(const std::string& folder) {

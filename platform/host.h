@@ -60,6 +60,10 @@ std::string picturesFolder();
 // The last absolute XDG_PICTURES_DIR line of a user-dirs.dirs text ("$HOME" expanded to
 // `homeFolder`), or "".
 std::string picturesLineOf(std::string_view text, const std::string& homeFolder);
+// The user's videos folder by the same rules (XDG_VIDEOS_DIR, else ~/Videos).
+std::string videosFolderFor(const std::string& xdgVideosDir, const std::string& xdgConfigHome,
+                            const std::string& home);
+std::string videosFolder();
 
 // Makes a folder and those on the way (owner-only where it creates them); false, with a
 // warning, when it cannot.

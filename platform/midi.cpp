@@ -407,28 +407,34 @@ private:
 // machine would have heard, whatever the speed of the host.
 class WavDriver : public MidiDriver {
 public:
-    WavDriver(std::unique_ptr<WavFile> file, std::unique_ptr<Synth> synth)
-        : file_(std::move(file)), stream_(std::move(synth)) {}
+    WavDriver(std::unique_ptr<WavFile> file, std::unique_ptr<Synth> synth,
+              std::optional<std::int64_t> startNs)
+        : file_(std::move(file)), stream_(std::move(synth)), fixedOrigin_(startNs.has_value()) {
+        if (startNs) originNs_ = nowNs_ = *startNs;
+    }
     ~WavDriver() override { shutdown(); }
 
     void take(std::span<const std::uint8_t> image) override {
         stream_.take(midi::parseSmf(image, kSampleRate));
     }
     void start() override {
-        if (!started_) originNs_ = nowNs_;
+        if (!started_ && !fixedOrigin_) originNs_ = nowNs_;
         started_ = true;
         stream_.start();
     }
     bool canPlay() const override { return stream_.hasSynth(); }
     void advanceTo(std::int64_t nowNs) override {
         nowNs_ = std::max(nowNs_, nowNs);
-        if (!started_ || !file_) return;
+        if ((!started_ && !fixedOrigin_) || !file_) return;
         const std::int64_t target = framesAt(nowNs_ - originNs_);
         std::array<float, kBlockFrames * kChannels> block;
         while (written_ < target) {
             const int frames =
                 static_cast<int>(std::min<std::int64_t>(kBlockFrames, target - written_));
-            stream_.render(block.data(), frames);
+            if (started_)
+                stream_.render(block.data(), frames);
+            else
+                block.fill(0.0f);  // before the music: silence, in step with the recording
             file_->write(block.data(), frames * kChannels);
             written_ += frames;
         }
@@ -450,6 +456,7 @@ private:
     std::unique_ptr<WavFile> file_;
     MusicStream stream_;
     bool started_ = false;
+    bool fixedOrigin_ = false;   // the file starts at a given machine time, not with the music
     std::int64_t nowNs_ = 0;     // the latest machine time reported
     std::int64_t originNs_ = 0;  // machine time of the first start(): frame 0 of the file
     std::int64_t written_ = 0;   // frames in the file
@@ -624,7 +631,7 @@ std::unique_ptr<MidiDriver> makeMidiDriver(const AudioOptions& options) {
         }
         // Without a soundfont the file still follows machine time, in silence.
         auto synth = soundfont.empty() ? nullptr : Synth::load(soundfont, options.volume);
-        return std::make_unique<WavDriver>(std::move(file), std::move(synth));
+        return std::make_unique<WavDriver>(std::move(file), std::move(synth), options.wavStartNs);
     }
 
     if (soundfont.empty()) return std::make_unique<SilentDriver>();

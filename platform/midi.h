@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +24,10 @@ struct AudioOptions {
     std::string wavPath;    // for AudioKind::Wav
     std::string soundfont;  // TAVRO_SOUNDFONT, "" to search the standard folders
     int volume = 100;       // TAVRO_VOLUME or the host settings, 0..100
+    // For AudioKind::Wav beside a recording: the file's first sample is this machine time (the
+    // recording's first frame), silent until the music starts. Without it the file starts with
+    // the music.
+    std::optional<std::int64_t> wavStartNs{};
 };
 
 class MidiDriver {

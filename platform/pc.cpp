@@ -96,8 +96,13 @@ Pc::Pc(PcOptions options)
     if (!shotsDir_.empty() && shotsDir_.front() != '/')
         shotsDir_ = dos_.currentFolder() + "/" + shotsDir_;
     if (!options_.startFolder.empty()) dos_.chdir(options_.startFolder);
-    // The audio device opens only when a program hands the driver a tune.
+    // The audio device opens only when a program hands the driver a tune; music rendered into
+    // a file beside a recording starts with the recording, whether or not there is music.
+    const bool besideRecording = !options_.record.empty() && options_.handOverFd < 0 &&
+                                 options_.audio.kind == AudioKind::Wav;
+    if (besideRecording) options_.audio.wavStartNs = clock_.nowNs();
     midi_ = makeDeferredMidiDriver(options_.audio);
+    if (besideRecording) midi_->prepare();
     // The PC always has its sound card, set up by its driver, whether or not the host can make
     // its music heard; a BLASTER the user set, even an empty one, is theirs.
     if (!std::getenv("BLASTER")) dos_.setEnviron("BLASTER", "A220 I5 D1 H5 T6");
@@ -106,15 +111,19 @@ Pc::Pc(PcOptions options)
     if (clock_.kind() == ClockKind::Virtual && options_.startNs > 0)
         clock_.virtualNs_ = options_.startNs;
     // The hand-over belongs to this program; its own children get theirs from Dos::shell.
+    // A recording goes on in a child through the hand-over, not as a file of its own.
     for (const char* name : {"TAVRO_MACHINE_NS", "TAVRO_MACHINE_FD", "TAVRO_PC_FD",
-                             "TAVRO_PC_LINK_FD", "TAVRO_WINDOW_ID"})
+                             "TAVRO_PC_LINK_FD", "TAVRO_WINDOW_ID", "TAVRO_RECORD"})
         dos_.env_.erase(name);
     takeOverFromParent();
+    if (!recorder_ && !options_.record.empty()) startRecording(options_.record);
     backend_ = makeBackend(options_);
     announceScreen();
 }
 
 Pc::~Pc() {
+    // The recording ends with the frame of the last refresh the run reached.
+    if (recorder_) recordFrames();
     if (midi_) {
         midi_->advanceTo(clock_.nowNs());  // the music rendered up to the end of the run
         midi_->shutdown();
@@ -122,6 +131,7 @@ Pc::~Pc() {
     dos_.closeAll();
     std::fflush(stdout);
     handBackToParent();
+    recorder_.reset();
     reportMachineTime();
 }
 
@@ -207,6 +217,7 @@ void Pc::service() {
         if (host >= nextPresentHostNs_ && clock_.nowNs() >= nextPresentMachineNs_)
             presentNow(false);
     }
+    if (recorder_ && clock_.nowNs() >= recorder_->nextFrameNs()) recordFrames();
     runDueScript();
     feedPendingKeys();
     midi_->advanceTo(clock_.nowNs());
@@ -231,7 +242,8 @@ std::int64_t Pc::nextPresentNs() const {
 
 // Everything the picture depends on: the mode, video memory or text cells, the colour table,
 // the CRTC displacement and the cursor with its blink phase.
-void Pc::captureScreenState(std::vector<std::uint8_t>& state, bool withBlink) const {
+void Pc::captureScreenState(std::vector<std::uint8_t>& state, bool withBlink,
+                            std::int64_t atNs) const {
     state.clear();
     state.push_back(static_cast<std::uint8_t>(video_.mode()));
     if (video_.mode() == 0x13) {
@@ -243,7 +255,8 @@ void Pc::captureScreenState(std::vector<std::uint8_t>& state, bool withBlink) co
         state.insert(state.end(), cells, cells + Video::textColumns * Video::textRows * 2);
         state.push_back(static_cast<std::uint8_t>(video_.cursorRow()));
         state.push_back(static_cast<std::uint8_t>(video_.cursorColumn()));
-        const int phase = withBlink ? 1 + static_cast<int>(clock_.nowNs() / cursorBlinkNs % 2) : 1;
+        const std::int64_t at = atNs < 0 ? clock_.nowNs() : atNs;
+        const int phase = withBlink ? 1 + static_cast<int>(at / cursorBlinkNs % 2) : 1;
         state.push_back(video_.cursorVisible() ? static_cast<std::uint8_t>(phase) : 0);
     }
     state.insert(state.end(), dac_.levels().begin(), dac_.levels().end());
@@ -326,6 +339,63 @@ void Pc::closeRequested() {
 }
 void Pc::screenshotRequested() {
     userScreenshot();
+}
+
+// F11: a numbered recording in the user's videos folder, or the end of the one going on.
+void Pc::recordingToggled() {
+    if (recorder_) {
+        recordFrames();
+        const std::string path = recorder_->path();
+        // A recording the parent started ends in the parent too, at the counts left here.
+        if (tookOver_ && !endedRecording_) {
+            endedRecording_ = recorder_->handOver();
+            endedRecording_->ended = true;
+        }
+        recorder_.reset();
+        warn("recording saved to " + path);
+        return;
+    }
+    namespace fs = std::filesystem;
+    std::string videos = videosFolder();
+    if (videos.empty()) videos = dos_.currentFolder();
+    if (!makeUserFolder(videos)) return;
+    std::error_code ec;
+    for (int n = 1; n < 100000; ++n) {
+        char file[64];
+        std::snprintf(file, sizeof file, "%s-%04d.fli", options_.program.c_str(), n);
+        const fs::path path = fs::path(videos) / file;
+        if (fs::exists(path, ec)) continue;
+        startRecording(path.string());
+        if (recorder_) warn("recording to " + path.string() + " (F11 stops)");
+        return;
+    }
+}
+
+void Pc::startRecording(const std::string& path) {
+    recorder_ = Recorder::create(path, clock_.nowNs(), true);
+    recordedState_.clear();
+    if (recorder_) recordFrames();
+}
+
+void Pc::recordFrames() {
+    const std::int64_t now = clock_.nowNs();
+    // A text cursor blinks on through a long wait: each blink phase is looked at on its own.
+    const bool blinking = !video_.graphics() && video_.cursorVisible();
+    while (recorder_->framesDueBy(now) > 0) {
+        const std::int64_t at = recorder_->nextFrameNs();
+        captureScreenState(recordState_, true, at);
+        if (recordedState_.empty() || recordState_ != recordedState_) {
+            flic::Frame frame;
+            renderIndexed(frame.pixels, true, at);
+            frame.palette = dac_.levels();
+            recorder_->add(std::move(frame));
+            recordedState_.swap(recordState_);
+        } else {
+            recorder_->repeat(1);
+        }
+        const std::int64_t phaseEnds = (at / cursorBlinkNs + 1) * cursorBlinkNs - 1;
+        recorder_->repeat(recorder_->framesDueBy(blinking ? std::min(now, phaseEnds) : now));
+    }
 }
 
 void Pc::fullscreenChosen(bool fullscreen) {

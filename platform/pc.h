@@ -21,6 +21,7 @@
 #include "platform/errors.h"
 #include "platform/handover.h"
 #include "platform/midi.h"
+#include "platform/recorder.h"
 #include "platform/settings.h"
 #include "platform/xms.h"
 
@@ -41,6 +42,7 @@ struct PcOptions {
     ClockKind clock = ClockKind::Virtual;
     std::string inputScript;  // TAVRO_INPUT
     std::string shotsDir;     // TAVRO_SHOTS ("" = the current folder at start)
+    std::string record;       // TAVRO_RECORD, a recording of the whole run ("" = none)
     AudioOptions audio{AudioKind::None, "", ""};
     int scale = 0;            // TAVRO_SCALE
     bool fullscreen = false;  // TAVRO_FULLSCREEN
@@ -275,6 +277,13 @@ public:
     // Renders the current screen through the colour table and the CRTC displacement; the
     // text cursor is drawn when `withCursor` (the window shows it, screenshots do not).
     Picture render(bool withCursor = false) const;
+    // The screen as a recording holds it: recordSize colour indices, text through the 8x8 font
+    // with its lines doubled, mode 13h's pixels doubled both ways.
+    // The cursor's blink is its phase at machine time `atNs` (-1: now).
+    void renderIndexed(std::vector<std::uint8_t>& pixels, bool withCursor,
+                       std::int64_t atNs = -1) const;
+    // Whether a recording is going on, and into which file.
+    const Recorder* recorder() const { return recorder_.get(); }
     // The current text screen for backends that draw text themselves.
     TextScreen textScreen() const;
     // Writes the screen as NAME.png (and NAME.txt in text mode) into the shots folder.
@@ -321,6 +330,11 @@ private:
     void runDueScript();
     void feedPendingKeys();
     void userScreenshot();
+    void recordingToggled() override;
+    void startRecording(const std::string& path);
+    // The frames of the recording due by now: the screen as it is for the first, the rest the
+    // same (the program drew nothing while the machine time passed them).
+    void recordFrames();
     [[noreturn]] void scriptExhausted();
     bool keysCanCome() const;
     void keyTaken() { idle_.active = false; }
@@ -364,8 +378,9 @@ private:
     std::vector<std::uint8_t> shownState_;
     std::vector<std::uint8_t> currentState_;
     // `withBlink`: the cursor's blink phase counts too (a present shows it; an idle check
-    // looks past it).
-    void captureScreenState(std::vector<std::uint8_t>& state, bool withBlink = true) const;
+    // looks past it), at machine time `atNs` (-1: now).
+    void captureScreenState(std::vector<std::uint8_t>& state, bool withBlink = true,
+                            std::int64_t atNs = -1) const;
     // The machine time at which service() next has something to do that depends on machine
     // time: the input script's next line (the end of a headless wait is decided at polls).
     std::int64_t nextDueNs() const;
@@ -378,6 +393,11 @@ private:
     bool screenAnnounced_ = false;
     bool parentWatches_ = false;
     bool closed_ = false;  // ended as closing the window does
+    std::unique_ptr<Recorder> recorder_;
+    std::optional<RecordingState> endedRecording_;  // a child's end of its parent's recording
+    // The screen state of the recording's last frame, and the one being compared with it.
+    std::vector<std::uint8_t> recordedState_;
+    std::vector<std::uint8_t> recordState_;
 };
 
 }  // namespace platform

@@ -1,4 +1,6 @@
 // Turning video memory into a picture, as the VGA does while it scans the screen out.
+#include <algorithm>
+
 #include "platform/font8x8.h"
 #include "platform/pc.h"
 
@@ -115,6 +117,68 @@ Picture Pc::render(bool withCursor) const {
         renderText(video_, dac_.levels(), withCursor, clock_.nowNs(), picture);
     }
     return picture;
+}
+
+namespace {
+
+void indexText(const Video& video, bool withCursor, std::int64_t nowNs, std::uint8_t* out) {
+    const auto& font = font8x8();
+    for (int row = 0; row < Video::textRows; ++row) {
+        for (int column = 0; column < Video::textColumns; ++column) {
+            const std::uint16_t cell = video.cells()[row * Video::textColumns + column];
+            const std::uint8_t attribute = cell >> 8;
+            const auto fg = static_cast<std::uint8_t>(textColourEntry[attribute & 15]);
+            const auto bg = static_cast<std::uint8_t>(textColourEntry[(attribute >> 4) & 7]);
+            for (int y = 0; y < 16; ++y) {
+                const std::uint8_t bits = font[(cell & 0xFF) * 8 + y / 2];
+                std::uint8_t* line = out + (row * 16 + y) * 640 + column * 8;
+                for (int x = 0; x < 8; ++x) line[x] = (bits & (0x80 >> x)) ? fg : bg;
+            }
+        }
+    }
+    if (!withCursor || !video.cursorVisible() || (nowNs / cursorBlinkNs) % 2 != 0) return;
+    const int row = video.cursorRow(), column = video.cursorColumn();
+    if (row < 0 || row >= Video::textRows || column < 0 || column >= Video::textColumns) return;
+    const std::uint8_t attribute = video.cells()[row * Video::textColumns + column] >> 8;
+    for (int y = 13; y < 15; ++y)
+        std::fill_n(out + (row * 16 + y) * 640 + column * 8, 8,
+                    static_cast<std::uint8_t>(textColourEntry[attribute & 15]));
+}
+
+// Each of the 400 scan lines from its row of video memory, as renderGraphics finds it; what lies
+// below the picture is colour 0.
+void indexGraphics(const Video& video, const Crtc& crtc, std::uint8_t* out) {
+    const int maxScan = crtc.reg(9) & 31;
+    const int pan = ((crtc.reg(8) >> 5) & 3) * 4;
+    int row = 0, counter = crtc.reg(8) & 31;
+    const std::uint8_t* vram = video.vram();
+    for (int line = 0; line < 400; ++line, out += 640) {
+        if (row < 200) {
+            for (int x = 0; x < 320; ++x) {
+                const int offset = row * 320 + x + pan;
+                out[2 * x] = out[2 * x + 1] = offset < 64000 ? vram[offset] : 0;
+            }
+        } else {
+            std::fill_n(out, 640, 0);
+        }
+        if (counter == maxScan) {
+            counter = 0;
+            ++row;
+        } else {
+            counter = (counter + 1) & 31;
+        }
+    }
+}
+
+}  // namespace
+
+void Pc::renderIndexed(std::vector<std::uint8_t>& pixels, bool withCursor,
+                       std::int64_t atNs) const {
+    pixels.assign(recordSize.pixels(), 0);
+    if (video_.mode() == 0x13)
+        indexGraphics(video_, crtc_, pixels.data());
+    else if (video_.mode() != 0x12)
+        indexText(video_, withCursor, atNs < 0 ? clock_.nowNs() : atNs, pixels.data());
 }
 
 TextScreen Pc::textScreen() const {

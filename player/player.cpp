@@ -9,6 +9,7 @@
 #include "player/messages.h"
 #include "player/options.h"
 #include "player/overlay.h"
+#include "player/pc_sources.h"
 #include "player/playback.h"
 
 namespace player {

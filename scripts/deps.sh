@@ -15,7 +15,7 @@ test=(
   clang clang-format
   opl3-soundfont
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth
+  xvfb xauth ffmpeg
   desktop-file-utils appstream groff-base
 )
 package=(dpkg-dev fakeroot file lintian)

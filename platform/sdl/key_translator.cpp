@@ -266,6 +266,10 @@ void KeyTranslator::keyDown(const SDL_Keysym& keysym, bool repeat, std::vector<K
         if (!repeat) out.push_back({Kind::Screenshot});
         return;
     }
+    if (key == SDL_SCANCODE_F11) {
+        if (!repeat) out.push_back({Kind::ToggleRecording});
+        return;
+    }
     if (alt && (key == SDL_SCANCODE_RETURN || key == SDL_SCANCODE_KP_ENTER)) {
         if (!repeat) out.push_back({Kind::ToggleFullscreen});
         return;

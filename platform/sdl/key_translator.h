@@ -11,9 +11,10 @@
 namespace platform::sdl {
 
 // What a key press asks of the window: a key for the BIOS buffer, or one of the window's
-// own keys (F12 takes a screenshot, Alt+Enter switches fullscreen).
+// own keys (F12 takes a screenshot, F11 starts and stops a recording, Alt+Enter switches
+// fullscreen).
 struct KeyAction {
-    enum class Kind { Key, Screenshot, ToggleFullscreen };
+    enum class Kind { Key, Screenshot, ToggleRecording, ToggleFullscreen };
     Kind kind = Kind::Key;
     BiosKey key{};
     bool repeat = false;  // made by holding the key down (the keyboard's auto-repeat)

@@ -611,6 +611,9 @@ void WindowBackend::deliver(EventSink& sink) {
             case KeyAction::Kind::Screenshot:
                 sink.screenshotRequested();
                 break;
+            case KeyAction::Kind::ToggleRecording:
+                sink.recordingToggled();
+                break;
             case KeyAction::Kind::ToggleFullscreen:
                 // The parent's window keeps the state its owner gave it.
                 if (!adopted_ && !suspended_) toggleFullscreen(sink);

@@ -577,10 +577,20 @@ std::vector<std::uint8_t> encode(std::span<const Frame> frames, Format format, s
         if (i == 0) secondFrame = static_cast<std::uint32_t>(file.size());
     }
 
-    std::uint8_t* h = file.data();
-    bytes::put32(h, static_cast<std::uint32_t>(file.size()));
+    const auto header = encodeHeader(format, speed, size, static_cast<std::uint16_t>(frames.size()),
+                                     static_cast<std::uint32_t>(file.size()), secondFrame);
+    std::copy(header.begin(), header.end(), file.begin());
+    return file;
+}
+
+std::array<std::uint8_t, headerSize> encodeHeader(Format format, std::uint16_t speed, Size size,
+                                                  std::uint16_t frames, std::uint32_t fileSize,
+                                                  std::uint32_t secondFrame) {
+    std::array<std::uint8_t, headerSize> header{};
+    std::uint8_t* h = header.data();
+    bytes::put32(h, fileSize);
     bytes::put16(h + 4, format == Format::Fli ? magicFli : magicFlc);
-    bytes::put16(h + 6, static_cast<std::uint32_t>(frames.size()));
+    bytes::put16(h + 6, frames);
     bytes::put16(h + 8, size.width);
     bytes::put16(h + 10, size.height);
     bytes::put16(h + 12, 8);
@@ -596,7 +606,20 @@ std::vector<std::uint8_t> encode(std::span<const Frame> frames, Format format, s
         bytes::put32(h + 80, headerSize);
         bytes::put32(h + 84, secondFrame);
     }
-    return file;
+    return header;
+}
+
+std::vector<std::uint8_t> encodeRecord(const Frame* previous, const Frame& frame, Format format,
+                                       Size size) {
+    for (const Frame* f : {previous, &frame})
+        if (f && f->pixels.size() != size.pixels())
+            throw std::invalid_argument("flic::encodeRecord: a frame is not " +
+                                        std::to_string(size.width) + "x" +
+                                        std::to_string(size.height));
+    const Shown shown{&frame, fileLevels(frame.palette, frame.eightBit, format)};
+    if (!previous) return frameRecord(nullptr, shown, format, size);
+    const Shown before{previous, fileLevels(previous->palette, previous->eightBit, format)};
+    return frameRecord(&before, shown, format, size);
 }
 
 }  // namespace flic

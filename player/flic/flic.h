@@ -1,6 +1,7 @@
 // FLI and FLC animations in 256 colours, 320x200 pixels as the player shows them or any size the
-// header's 16-bit fields hold: the file header, the record walk, the frame decoder, the byte
-// sources (the open file, or a copy held in extended memory) and the encoder.
+// header's 16-bit fields hold: the file header, the record walk, the frame decoder, byte sources
+// and the encoder. The codec stands alone: the sources that read the PC's files and extended
+// memory are the player's (player/pc_sources.h).
 #pragma once
 
 #include <array>
@@ -11,11 +12,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-namespace platform {
-class DosFile;
-class Xms;
-}  // namespace platform
 
 namespace flic {
 
@@ -72,12 +68,6 @@ std::uint16_t fileDelay(const FileHeader& header);
 // ---------------------------------------------------------------------------------------------
 // Byte sources
 
-// Raised when an XMS move fails ("Unknown error with XMS.").
-class XmsFailure : public std::runtime_error {
-public:
-    XmsFailure() : std::runtime_error("Unknown error with XMS.") {}
-};
-
 class ByteSource {
 public:
     virtual ~ByteSource() = default;
@@ -87,39 +77,6 @@ public:
     virtual std::size_t read(std::uint8_t* destination, std::size_t n) = 0;
     virtual void setPosition(std::uint32_t position) = 0;
     virtual std::uint32_t position() const = 0;
-};
-
-// Reads straight from the open file.
-class FileSource : public ByteSource {
-public:
-    explicit FileSource(platform::DosFile& file) : file_(file) {}
-    std::size_t read(std::uint8_t* destination, std::size_t n) override;
-    void setPosition(std::uint32_t position) override;
-    std::uint32_t position() const override;
-
-private:
-    platform::DosFile& file_;
-};
-
-// Reads from a copy of the whole file in one XMS block: each read moves the count rounded up
-// to even, and advances the position by the count itself.
-class XmsSource : public ByteSource {
-public:
-    // `size` is the file size from the header, which sized the block; `copied` is the bytes of
-    // the file copyToXms put into it. Reads deliver only those, as reads of the file would, and
-    // never reach past the block.
-    // The read position starts just after the file header.
-    XmsSource(platform::Xms& xms, std::uint16_t handle, std::uint32_t size, std::uint32_t copied);
-    std::size_t read(std::uint8_t* destination, std::size_t n) override;
-    void setPosition(std::uint32_t position) override { position_ = position; }
-    std::uint32_t position() const override { return position_; }
-
-private:
-    platform::Xms& xms_;
-    std::uint16_t handle_;
-    std::uint32_t blockBytes_;
-    std::uint32_t copied_;
-    std::uint32_t position_ = headerSize;
 };
 
 // Reads from bytes already in memory (a whole file read at once, or one made by the encoder).
@@ -134,17 +91,6 @@ private:
     std::span<const std::uint8_t> bytes_;
     std::uint32_t position_ = 0;
 };
-
-enum class XmsCopyResult { Copied, NotEnoughXms };
-// Copies the whole file into a new XMS block of (size + 1023) / 1024 kilobytes through the
-// frame buffer, in 65534-byte pieces; the largest free block must be larger than that (equal is
-// not enough). On success `handle` and `copied` (the file's bytes; an odd count is moved with
-// one zero byte more) are set. Raises XmsFailure when a
-// move or the allocation fails; the block is freed again before that. `frameBuffer` must hold
-// frameBufferSize + 1 bytes.
-XmsCopyResult copyToXms(platform::DosFile& file, platform::Xms& xms, std::uint32_t size,
-                        std::span<std::uint8_t> frameBuffer, std::uint16_t& handle,
-                        std::uint32_t& copied);
 
 // ---------------------------------------------------------------------------------------------
 // Records
@@ -304,6 +250,18 @@ std::vector<std::uint8_t> encode(std::span<const Frame> frames, Format format, s
 // or a file that would not fit its 32-bit size field.
 std::vector<std::uint8_t> encode(std::span<const Frame> frames, Format format, std::uint16_t speed,
                                  Size size);
+
+// Writing a file as it goes (a recording): the header, rewritten as frames are added, and one
+// record per frame. The header of a file of `frames` frames and `fileSize` bytes; `secondFrame`
+// is where frame 2 starts (an FLC's offset field), 0 while there is none.
+std::array<std::uint8_t, headerSize> encodeHeader(Format format, std::uint16_t speed, Size size,
+                                                  std::uint16_t frames, std::uint32_t fileSize,
+                                                  std::uint32_t secondFrame);
+// The frame record that turns `previous` (null for frame 1) into `frame`, as encode writes it:
+// an empty 16-byte record when they are equal. Raises std::invalid_argument for a frame of
+// another size.
+std::vector<std::uint8_t> encodeRecord(const Frame* previous, const Frame& frame, Format format,
+                                       Size size);
 
 // The chunks the encoder is built from, each complete (6-byte chunk header, data, a pad byte to
 // even length). Pictures are 64000 indices.

@@ -2,6 +2,7 @@
 #include "../support/test_pc.h"
 #include "flic_test_support.h"
 #include "platform/pc.h"
+#include "player/pc_sources.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "fuzz_support.h"
 #include "player/flic/flic.h"
+#include "player/pc_sources.h"
 
 namespace {
 

@@ -71,6 +71,41 @@ TEST(HandOver, ARecordComesBackAsItWentIn) {
     EXPECT_EQ(out->hostStartNs, in.hostStartNs);
     EXPECT_EQ(out->parentWatches, in.parentWatches);
     EXPECT_EQ(out->closed, in.closed);
+    EXPECT_FALSE(out->recording);
+}
+
+// The recording going on: its file and counts, and its last frame when there is one.
+TEST(HandOver, ARecordingComesBackAsItWentIn) {
+    PcHandOver in = sample();
+    RecordingState& r = in.recording.emplace();
+    r.path = "/videos/tavro-0001.flc";
+    r.flc = true;
+    r.startNs = 5'000'000'000;
+    r.frames = 70'000;
+    r.fileBytes = 3'000'000'000;
+    r.secondFrame = 1234;
+    r.pixels.assign(recordSize.pixels(), 9);
+    r.palette[767] = 63;
+    r.ended = true;
+    for (bool withFrame : {true, false}) {
+        if (!withFrame) r.pixels.clear();
+        const auto out = decodeHandOver(encodeHandOver(in, HandOverWay::BackToParent),
+                                        HandOverWay::BackToParent);
+        ASSERT_TRUE(out && out->recording) << withFrame;
+        EXPECT_EQ(out->recording->path, r.path);
+        EXPECT_EQ(out->recording->flc, r.flc);
+        EXPECT_EQ(out->recording->startNs, r.startNs);
+        EXPECT_EQ(out->recording->frames, r.frames);
+        EXPECT_EQ(out->recording->fileBytes, r.fileBytes);
+        EXPECT_EQ(out->recording->secondFrame, r.secondFrame);
+        EXPECT_EQ(out->recording->pixels, r.pixels);
+        EXPECT_EQ(out->recording->palette, r.palette);
+        EXPECT_EQ(out->recording->ended, r.ended);
+    }
+    // A last frame of another size is no frame the recording has.
+    r.pixels.assign(64000, 0);
+    EXPECT_FALSE(
+        decodeHandOver(encodeHandOver(in, HandOverWay::BackToParent), HandOverWay::BackToParent));
 }
 
 TEST(HandOver, DamagedOrImpossibleRecordsAreRefused) {
@@ -106,8 +141,9 @@ TEST(HandOver, DamagedOrImpossibleRecordsAreRefused) {
     // A key count far beyond anything typed is refused before anything is reserved for it.
     std::string huge = good;
     // The script keys' count: before one key, the two typed ones, the script's path and line
-    // count, the shots folder, the host time and the two flags.
-    const std::size_t keysAt = good.size() - (8 + 2 + (8 + 4) + (8 + 30) + 8 + (8 + 6) + 8 + 1 + 1);
+    // count, the shots folder, the host time, the two flags and the recording's (none).
+    const std::size_t keysAt =
+        good.size() - (8 + 2 + (8 + 4) + (8 + 30) + 8 + (8 + 6) + 8 + 1 + 1 + 1);
     for (int i = 0; i < 8; ++i) huge[keysAt + i] = '\xFF';
     EXPECT_FALSE(decodeHandOver(huge, HandOverWay::BackToParent));
 }

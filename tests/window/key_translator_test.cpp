@@ -70,6 +70,7 @@ KeyAction repeated(int ascii, int scan) {
 }
 const KeyAction screenshot{Kind::Screenshot};
 const KeyAction toggleFullscreen{Kind::ToggleFullscreen};
+const KeyAction toggleRecording{Kind::ToggleRecording};
 
 struct Case {
     const char* name;
@@ -112,7 +113,7 @@ const Case cases[] = {
     {"function_keys",
      {down(SDL_SCANCODE_F1, SDLK_F1), down(SDL_SCANCODE_F10, SDLK_F10),
       down(SDL_SCANCODE_F11, SDLK_F11), down(SDL_SCANCODE_F1, SDLK_F1, KMOD_LSHIFT)},
-     {key(0, 0x3B), key(0, 0x44), key(0, 0x85), key(0, 0x54)}},
+     {key(0, 0x3B), key(0, 0x44), toggleRecording, key(0, 0x54)}},
     {"held_arrow_repeats",
      {down(SDL_SCANCODE_UP, SDLK_UP), repeat(SDL_SCANCODE_UP, SDLK_UP),
       repeat(SDL_SCANCODE_UP, SDLK_UP)},
@@ -123,6 +124,9 @@ const Case cases[] = {
     {"f12_is_a_screenshot_once",
      {down(SDL_SCANCODE_F12, SDLK_F12), repeat(SDL_SCANCODE_F12, SDLK_F12)},
      {screenshot}},
+    {"f11_toggles_a_recording_once",
+     {down(SDL_SCANCODE_F11, SDLK_F11), repeat(SDL_SCANCODE_F11, SDLK_F11)},
+     {toggleRecording}},
     {"alt_enter_switches_fullscreen",
      {down(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT),
       repeat(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT)},

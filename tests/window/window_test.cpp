@@ -273,6 +273,40 @@ TEST_F(WindowTest, ABurstOfKeysReachesTheProgramWholeAndHeldKeysDoNotPileUp) {
     EXPECT_EQ(rights, platform::Keyboard::capacity);
 }
 
+// F11 starts a recording in the videos folder and stops it again; the file has a frame for each
+// refresh of machine time between the presses, and a second recording takes the next number.
+TEST_F(WindowTest, F11StartsAndStopsARecordingInTheVideosFolder) {
+    testing_pc::ScratchFolder videos;
+    ::setenv("XDG_VIDEOS_DIR", (videos.str() + "/Videos").c_str(), 1);
+    platform::PcOptions options = testing_pc::headlessOptions();
+    options.program = "tavro";
+    platform::Pc pc(options);
+    pc.useBackend(window(""));
+    const auto press = [&] {
+        // The window's events are fetched every few milliseconds of host time.
+        SDL_Delay(10);
+        pushKey(SDL_SCANCODE_F11, SDLK_F11);
+        pc.clock().wait(1'000'000);
+    };
+    for (const char* name : {"tavro-0001.fli", "tavro-0002.fli"}) {
+        SCOPED_TRACE(name);
+        press();
+        ASSERT_NE(pc.recorder(), nullptr);
+        EXPECT_EQ(pc.recorder()->path(), videos.str() + "/Videos/" + name);
+        pc.clock().wait(1'000'000'000);
+        press();
+        EXPECT_EQ(pc.recorder(), nullptr);
+        const std::string file = videos.read(std::string("Videos/") + name);
+        ASSERT_GE(file.size(), 128u);
+        const int frames = static_cast<std::uint8_t>(file[6]) | static_cast<std::uint8_t>(file[7])
+                                                                    << 8;
+        EXPECT_EQ(frames, 71) << "frames 0..70 of the second between the presses";
+        EXPECT_EQ(static_cast<std::uint8_t>(file[4]) | static_cast<std::uint8_t>(file[5]) << 8,
+                  0xAF11);
+    }
+    ::unsetenv("XDG_VIDEOS_DIR");
+}
+
 // Around a child program the window gives up the keyboard, and afterwards it shows what the
 // program presented meanwhile.
 TEST_F(WindowTest, ComesBackAfterAChildProgram) {

@@ -62,6 +62,7 @@ public:
     bool ok() const { return ok_; }
     bool atEnd() const { return ok_ && at_ == in_.size(); }
     void bytes(void* data, std::size_t size) {
+        if (size == 0) return;  // an empty buffer may have no storage at all
         if (!ok_ || in_.size() - at_ < size) {
             ok_ = false;
             std::memset(data, 0, size);

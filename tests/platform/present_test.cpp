@@ -159,8 +159,9 @@ TEST(Presents, OnTheRealClockEveryRefreshUnlessTheRendererIsFarTooSlow) {
         EXPECT_LE(shown.presents, std::max<double>(r.mostPresents, shown.hostMs * 70 / 1000 + 1))
             << r.name;
         if (r.keepsPace) {
-            // Machine time never runs ahead of the host's, and keeps up with it.
-            EXPECT_GE(shown.hostMs, 595) << r.name;
+            // Machine time keeps the host's pace: ahead only by a short lag it made up (the
+            // backend's first present), never far behind.
+            EXPECT_GE(shown.hostMs, 570) << r.name;
             EXPECT_LE(shown.hostMs, 720) << r.name;
         }
     }

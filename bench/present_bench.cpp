@@ -11,12 +11,12 @@
 #include <memory>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/backends/backend.h"
 
 namespace {
 
-platform::Picture testPicture(int width, int height, int seed) {
-    platform::Picture p;
+image::Picture testPicture(int width, int height, int seed) {
+    image::Picture p;
     p.width = width;
     p.height = height;
     p.aspectHeight = height * 6 / 5;
@@ -47,8 +47,8 @@ void presentInWindow(benchmark::State& state) {
         return;
     }
     const bool text = state.range(2) == 1;
-    platform::Picture pictures[2] = {text ? testPicture(640, 400, 1) : testPicture(320, 200, 1),
-                                     text ? testPicture(640, 400, 1) : testPicture(320, 200, 2)};
+    image::Picture pictures[2] = {text ? testPicture(640, 400, 1) : testPicture(320, 200, 1),
+                                  text ? testPicture(640, 400, 1) : testPicture(320, 200, 2)};
     if (text) {
         for (int y = 13; y < 15; ++y) std::memset(pictures[1].pixel(80, 16 * 12 + y), 0xFF, 24);
     }
@@ -93,7 +93,7 @@ void textureUpload(benchmark::State& state) {
     if (!texture) {
         state.SkipWithError("no accelerated renderer");
     } else {
-        const platform::Picture picture = testPicture(320, 200, 3);
+        const image::Picture picture = testPicture(320, 200, 3);
         for (auto _ : state) SDL_UpdateTexture(texture, nullptr, picture.rgb.data(), 320 * 3);
         SDL_DestroyTexture(texture);
     }

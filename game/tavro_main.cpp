@@ -8,13 +8,14 @@
 
 #include "game/core/main_program.h"
 #include "game/core/state.h"
-#include "platform/command_line.h"
-#include "platform/host.h"
-#include "platform/host_file.h"
-#include "platform/input_script.h"
-#include "platform/item_reader.h"
-#include "platform/midi.h"
-#include "platform/pc.h"
+#include "platform/dos/item_reader.h"
+#include "platform/host/command_line.h"
+#include "platform/host/host.h"
+#include "platform/host/host_file.h"
+#include "platform/machine/input_script.h"
+#include "platform/machine/pc.h"
+#include "platform/music/midi.h"
+#include "platform/music/soundfonts.h"
 #include "setup/config.h"
 
 namespace {

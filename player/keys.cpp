@@ -1,6 +1,6 @@
 #include "player/keys.h"
 
-#include "platform/pc.h"
+#include "platform/machine/pc.h"
 
 namespace player {
 

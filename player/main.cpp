@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/command_line.h"
-#include "platform/host.h"
-#include "platform/input_script.h"
-#include "platform/pc.h"
+#include "platform/host/command_line.h"
+#include "platform/host/host.h"
+#include "platform/machine/input_script.h"
+#include "platform/machine/pc.h"
 #include "player/player.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/cost.h"
-#include "platform/pc.h"
+#include "platform/machine/cost.h"
+#include "platform/machine/pc.h"
 #include "player/keys.h"
 
 namespace player {

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/dos.h"
-#include "platform/xms.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/xms.h"
 
 namespace flic {
 

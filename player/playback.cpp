@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/pc.h"
+#include "platform/machine/pc.h"
 
 namespace player {
 

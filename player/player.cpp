@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/pc.h"
+#include "platform/machine/pc.h"
 #include "player/flic/flic.h"
 #include "player/messages.h"
 #include "player/options.h"

@@ -1,8 +1,8 @@
 #include "setup/config.h"
 
-#include "platform/dos.h"
-#include "platform/errors.h"
-#include "platform/numbers.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/errors.h"
+#include "platform/dos/numbers.h"
 
 namespace setup {
 

@@ -3,10 +3,10 @@
 #include <cctype>
 #include <string>
 
-#include "platform/errors.h"
-#include "platform/host.h"
-#include "platform/numbers.h"
-#include "platform/pc.h"
+#include "platform/dos/errors.h"
+#include "platform/dos/numbers.h"
+#include "platform/host/host.h"
+#include "platform/machine/pc.h"
 #include "setup/config.h"
 
 namespace setup {

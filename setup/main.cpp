@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/command_line.h"
-#include "platform/font8x8.h"
-#include "platform/host.h"
-#include "platform/input_script.h"
-#include "platform/pc.h"
+#include "image/font8x8.h"
+#include "platform/host/command_line.h"
+#include "platform/host/host.h"
+#include "platform/machine/input_script.h"
+#include "platform/machine/pc.h"
 #include "setup/dialogue.h"
 
 namespace {
@@ -35,7 +35,7 @@ std::string screenText(platform::Pc& pc) {
             line += static_cast<char>(
                 pc.video().cells()[row * platform::Video::textColumns + column] & 0xFF);
         line.erase(line.find_last_not_of(' ') + 1);
-        pending += platform::cp437ToUtf8(line) + "\n";
+        pending += image::cp437ToUtf8(line) + "\n";
         if (!line.empty()) {
             out += pending;
             pending.clear();

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "assets/compiler/kinds.h"
-#include "platform/png.h"
+#include "image/png.h"
 
 namespace assets {
 
@@ -84,7 +84,7 @@ std::vector<std::uint8_t> render(const Draft& draft, const Palette& palette, int
             pixel[2] = level8(colour.b);
             pixel[3] = 255;
         }
-    return platform::encodeRgbaPng(side, side, rgba);
+    return image::encodeRgbaPng(side, side, rgba);
 }
 
 struct IconSize {

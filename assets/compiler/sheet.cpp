@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/font8x8.h"
-#include "platform/png.h"
+#include "image/font8x8.h"
+#include "image/png.h"
+#include "platform/host/png_file.h"
 
 namespace assets {
 
@@ -15,8 +16,8 @@ constexpr std::uint8_t paper[3] = {44, 44, 52};
 constexpr std::uint8_t ink[3] = {214, 214, 206};
 constexpr std::uint8_t headingInk[3] = {250, 214, 120};
 
-platform::Picture blank(int width, int height, const std::uint8_t (&colour)[3]) {
-    platform::Picture picture;
+image::Picture blank(int width, int height, const std::uint8_t (&colour)[3]) {
+    image::Picture picture;
     picture.width = width;
     picture.height = height;
     picture.aspectHeight = height;
@@ -26,7 +27,7 @@ platform::Picture blank(int width, int height, const std::uint8_t (&colour)[3]) 
     return picture;
 }
 
-void fill(platform::Picture& picture, int x, int y, int w, int h, const Rgb& colour) {
+void fill(image::Picture& picture, int x, int y, int w, int h, const Rgb& colour) {
     for (int row = std::max(0, y); row < std::min(picture.height, y + h); ++row)
         for (int col = std::max(0, x); col < std::min(picture.width, x + w); ++col) {
             std::uint8_t* p = picture.pixel(col, row);
@@ -36,7 +37,7 @@ void fill(platform::Picture& picture, int x, int y, int w, int h, const Rgb& col
         }
 }
 
-void paste(platform::Picture& onto, const platform::Picture& part, int x, int y) {
+void paste(image::Picture& onto, const image::Picture& part, int x, int y) {
     for (int row = 0; row < part.height; ++row)
         for (int col = 0; col < part.width; ++col) {
             if (x + col < 0 || y + row < 0 || x + col >= onto.width || y + row >= onto.height)
@@ -49,14 +50,14 @@ int luminance(const Rgb& c) {
     return 3 * c.r + 6 * c.g + c.b;
 }
 
-platform::Picture swatches(const Palette& palette) {
+image::Picture swatches(const Palette& palette) {
     constexpr int cellW = 34, cellH = 20;
     std::size_t longest = 0;
     for (const PaletteRange& range : palette.ranges) longest = std::max(longest, range.name.size());
     const int listWidth = 8 * (10 + static_cast<int>(longest));
     const int lines = static_cast<int>(palette.ranges.size());
     const int height = std::max(16 * cellH, lines * labelHeight);
-    platform::Picture picture = blank(16 * cellW + 12 + listWidth, height, paper);
+    image::Picture picture = blank(16 * cellW + 12 + listWidth, height, paper);
     for (int i = 0; i < 256; ++i) {
         const int x = (i % 16) * cellW, y = (i / 16) * cellH;
         const Rgb& c = palette.entries[i];
@@ -80,9 +81,9 @@ platform::Picture swatches(const Palette& palette) {
 
 }  // namespace
 
-void drawLabel(platform::Picture& picture, int x, int y, const std::string& text, std::uint8_t r,
+void drawLabel(image::Picture& picture, int x, int y, const std::string& text, std::uint8_t r,
                std::uint8_t g, std::uint8_t b) {
-    const auto& font = platform::font8x8();
+    const auto& font = image::font8x8();
     for (std::size_t k = 0; k < text.size(); ++k) {
         const auto ch = static_cast<std::uint8_t>(text[k]);
         for (int row = 0; row < 8; ++row)
@@ -98,9 +99,9 @@ void drawLabel(platform::Picture& picture, int x, int y, const std::string& text
     }
 }
 
-platform::Picture showImage(const Image& image, const Palette& palette, int scale,
-                            Backdrop backdrop, int backdropIndex) {
-    platform::Picture picture = blank(image.width * scale, image.height * scale, paper);
+image::Picture showImage(const Image& image, const Palette& palette, int scale, Backdrop backdrop,
+                         int backdropIndex) {
+    image::Picture picture = blank(image.width * scale, image.height * scale, paper);
     const int check = std::max(2, scale * 2);
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x) {
@@ -139,7 +140,7 @@ void ContactSheet::addSwatches(const Palette& palette) {
     rows_.back().items.push_back({swatches(palette), palette.output});
 }
 
-platform::Picture ContactSheet::render() const {
+image::Picture ContactSheet::render() const {
     // Lay the items out in lines that wrap at the sheet's width, then paint them.
     struct Placed {
         const Item* item;
@@ -170,7 +171,7 @@ platform::Picture ContactSheet::render() const {
         }
         y += lineHeight + margin;
     }
-    platform::Picture sheet = blank(width, y, paper);
+    image::Picture sheet = blank(width, y, paper);
     drawLabel(sheet, margin, margin, title_, headingInk[0], headingInk[1], headingInk[2]);
     for (const auto& [heading, hy] : headings)
         drawLabel(sheet, margin, hy, heading, headingInk[0], headingInk[1], headingInk[2]);

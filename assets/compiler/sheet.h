@@ -8,7 +8,7 @@
 
 #include "assets/compiler/image.h"
 #include "assets/compiler/palette.h"
-#include "platform/backend.h"
+#include "image/picture.h"
 
 namespace assets {
 
@@ -30,13 +30,13 @@ public:
     // The 256 entries as numbered swatches, with the named ranges beside them.
     void addSwatches(const Palette& palette);
 
-    platform::Picture render() const;
+    image::Picture render() const;
     // Writes the sheet as a PNG; false when the file cannot be written.
     bool write(const std::filesystem::path& path) const;
 
 private:
     struct Item {
-        platform::Picture picture;
+        image::Picture picture;
         std::string label;
     };
     struct Row {
@@ -49,11 +49,11 @@ private:
 };
 
 // Text in the PC's 8 x 8 character set, for labels.
-void drawLabel(platform::Picture& picture, int x, int y, const std::string& text, std::uint8_t r,
+void drawLabel(image::Picture& picture, int x, int y, const std::string& text, std::uint8_t r,
                std::uint8_t g, std::uint8_t b);
 
 // A picture through a palette, scaled by whole pixels.
-platform::Picture showImage(const Image& image, const Palette& palette, int scale,
-                            Backdrop backdrop, int backdropIndex);
+image::Picture showImage(const Image& image, const Palette& palette, int scale, Backdrop backdrop,
+                         int backdropIndex);
 
 }  // namespace assets

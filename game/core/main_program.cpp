@@ -20,7 +20,7 @@
 #include "game/world/map.h"
 #include "game/world/movement.h"
 #include "game/world/render.h"
-#include "platform/numbers.h"
+#include "platform/dos/numbers.h"
 
 namespace game {
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "game/palette/effects.h"
-#include "platform/host.h"
-#include "platform/numbers.h"
+#include "platform/dos/numbers.h"
+#include "platform/host/host.h"
 
 namespace game {
 

@@ -13,7 +13,7 @@
 #include "game/graphics/image_file.h"
 #include "game/palette/fades.h"
 #include "game/palette/palette_store.h"
-#include "platform/numbers.h"
+#include "platform/dos/numbers.h"
 #include "setup/config.h"
 
 namespace game {

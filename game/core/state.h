@@ -12,8 +12,8 @@
 
 #include "game/core/kernel.h"
 #include "game/graphics/surface.h"
-#include "platform/arrays.h"
-#include "platform/errors.h"
+#include "platform/dos/arrays.h"
+#include "platform/dos/errors.h"
 
 namespace game {
 

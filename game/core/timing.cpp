@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cmath>
 
-#include "platform/errors.h"
-#include "platform/numbers.h"
+#include "platform/dos/errors.h"
+#include "platform/dos/numbers.h"
 
 namespace game {
 

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "game/graphics/surface.h"
-#include "platform/pc.h"
+#include "platform/machine/pc.h"
 
 namespace game {
 

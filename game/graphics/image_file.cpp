@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "platform/errors.h"
+#include "platform/dos/errors.h"
 
 namespace game {
 

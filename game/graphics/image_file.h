@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/pc.h"
+#include "platform/machine/pc.h"
 
 namespace game {
 

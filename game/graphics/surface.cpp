@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/errors.h"
+#include "platform/dos/errors.h"
 
 namespace game {
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/pc.h"
+#include "platform/machine/pc.h"
 
 namespace game {
 

@@ -3,7 +3,7 @@
 #include "game/core/state.h"
 #include "game/graphics/blit.h"
 #include "game/interaction/kept_images.h"
-#include "platform/numbers.h"
+#include "platform/dos/numbers.h"
 
 namespace game {
 

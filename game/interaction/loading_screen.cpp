@@ -15,7 +15,7 @@
 #include "game/palette/effects.h"
 #include "game/palette/fades.h"
 #include "game/palette/palette_store.h"
-#include "platform/numbers.h"
+#include "platform/dos/numbers.h"
 
 namespace game {
 

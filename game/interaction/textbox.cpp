@@ -13,7 +13,7 @@
 #include "game/interaction/kept_images.h"
 #include "game/palette/fades.h"
 #include "game/world/render.h"
-#include "platform/numbers.h"
+#include "platform/dos/numbers.h"
 
 namespace game {
 

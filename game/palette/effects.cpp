@@ -7,7 +7,7 @@
 #include "game/graphics/drawing.h"
 #include "game/graphics/surface.h"
 #include "game/palette/fades.h"
-#include "platform/numbers.h"
+#include "platform/dos/numbers.h"
 
 namespace game {
 

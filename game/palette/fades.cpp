@@ -5,7 +5,7 @@
 
 #include "game/core/timing.h"
 #include "game/palette/palette_store.h"
-#include "platform/errors.h"
+#include "platform/dos/errors.h"
 
 namespace game {
 

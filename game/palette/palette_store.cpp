@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "platform/errors.h"
-#include "platform/numbers.h"
+#include "platform/dos/errors.h"
+#include "platform/dos/numbers.h"
 
 namespace game {
 

@@ -7,7 +7,7 @@
 #include "game/graphics/blit.h"
 #include "game/world/render.h"
 #include "game/world/tiles.h"
-#include "platform/numbers.h"
+#include "platform/dos/numbers.h"
 
 namespace game {
 

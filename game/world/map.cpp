@@ -3,7 +3,7 @@
 #include <array>
 
 #include "game/core/state.h"
-#include "platform/errors.h"
+#include "platform/dos/errors.h"
 
 namespace game {
 

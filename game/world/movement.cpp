@@ -12,7 +12,7 @@
 #include "game/world/map.h"
 #include "game/world/render.h"
 #include "game/world/tiles.h"
-#include "platform/numbers.h"
+#include "platform/dos/numbers.h"
 
 namespace game {
 

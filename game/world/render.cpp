@@ -1,14 +1,14 @@
 #include "game/world/render.h"
 
-#include "platform/cost.h"
+#include "platform/machine/cost.h"
 
 #include <string>
 
 #include "game/core/state.h"
 #include "game/graphics/blit.h"
 #include "game/world/tiles.h"
-#include "platform/errors.h"
-#include "platform/numbers.h"
+#include "platform/dos/errors.h"
+#include "platform/dos/numbers.h"
 
 namespace game {
 

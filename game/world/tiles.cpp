@@ -6,8 +6,8 @@
 #include <initializer_list>
 
 #include "game/core/state.h"
-#include "platform/errors.h"
-#include "platform/numbers.h"
+#include "platform/dos/errors.h"
+#include "platform/dos/numbers.h"
 
 namespace game {
 

@@ -7,8 +7,8 @@
 #include "assets/compiler/image.h"
 #include "assets/compiler/limits.h"
 #include "assets/compiler/palette.h"
-#include "platform/item_reader.h"
-#include "platform/numbers.h"
+#include "platform/dos/item_reader.h"
+#include "platform/dos/numbers.h"
 #include "tests/assets/assets_test.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "game/world/map.h"
 #include "game/world/movement.h"
 #include "game/world/tiles.h"
-#include "platform/errors.h"
+#include "platform/dos/errors.h"
 #include "tests/assets/assets_test.h"
 
 namespace {

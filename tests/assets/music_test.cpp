@@ -9,7 +9,7 @@
 #include <tuple>
 
 #include "assets/compiler/music.h"
-#include "platform/midi_sequencer.h"
+#include "platform/music/midi_sequencer.h"
 #include "tests/assets/assets_test.h"
 #include "tests/support/case_name.h"
 

@@ -7,7 +7,7 @@
 
 #include "assets/compiler/image.h"
 #include "assets/compiler/palette.h"
-#include "platform/item_reader.h"
+#include "platform/dos/item_reader.h"
 #include "player/flic/flic.h"
 #include "tests/assets/assets_test.h"
 

@@ -6,7 +6,7 @@
 
 #include "../support/test_pc.h"
 #include "game/core/timing.h"
-#include "platform/errors.h"
+#include "platform/dos/errors.h"
 #include "tests/core/test_machine.h"
 #include "tests/support/case_name.h"
 

@@ -7,7 +7,7 @@
 
 #include "../support/test_pc.h"
 #include "flic_test_support.h"
-#include "platform/indexed_png.h"
+#include "image/indexed_png.h"
 
 namespace {
 
@@ -252,9 +252,9 @@ TEST_P(FramesAtSize, AreThePicturesTheFileWasWrittenFrom) {
         SCOPED_TRACE(k + 1);
         char name[32];
         std::snprintf(name, sizeof name, "/%04zu.png", k + 1);
-        platform::IndexedPicture png;
+        image::IndexedPicture png;
         std::string error;
-        ASSERT_TRUE(platform::readIndexedPng(folder.file("out") + name, png, error)) << error;
+        ASSERT_TRUE(image::readIndexedPng(folder.file("out") + name, png, error)) << error;
         EXPECT_EQ(png.width, p.size.width);
         EXPECT_EQ(png.height, p.size.height);
         EXPECT_TRUE(png.pixels == p.frames[k]);

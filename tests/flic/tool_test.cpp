@@ -9,8 +9,9 @@
 
 #include "../support/test_pc.h"
 #include "flic_test_support.h"
-#include "platform/indexed_png.h"
-#include "platform/png.h"
+#include "image/indexed_png.h"
+#include "image/png.h"
+#include "platform/host/png_file.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ protected:
     }
     std::string path(const std::string& name) const { return folder.file(name); }
     void writePng(const std::string& name, const flic::Frame& frame) {
-        platform::IndexedPicture png;
+        image::IndexedPicture png;
         png.width = 320;
         png.height = 200;
         png.pixels = frame.pixels;
@@ -41,7 +42,7 @@ protected:
         for (int i = 0; i < 768; ++i)
             png.palette[i] = static_cast<std::uint8_t>(frame.palette[i] << 2 | (i & 3));
         std::string error;
-        ASSERT_TRUE(platform::writeIndexedPng(path(name), png, error)) << error;
+        ASSERT_TRUE(image::writeIndexedPng(path(name), png, error)) << error;
     }
     // A PNG of `channels` 8-bit channels per pixel: 1 grey, 3 RGB, 4 RGBA.
     void writeColourPng(const std::string& name, const Bytes& pixels, int channels) {
@@ -71,9 +72,9 @@ protected:
     Bytes framePixels(const std::string& dir, int n) {
         char name[24];
         std::snprintf(name, sizeof name, "/%04d.png", n);
-        platform::IndexedPicture png;
+        image::IndexedPicture png;
         std::string error;
-        EXPECT_TRUE(platform::readIndexedPng(path(dir) + name, png, error)) << error;
+        EXPECT_TRUE(image::readIndexedPng(path(dir) + name, png, error)) << error;
         Bytes rgb;
         for (std::uint8_t index : png.pixels)
             for (int c = 0; c < 3; ++c) rgb.push_back(png.palette[index * 3 + c]);
@@ -124,9 +125,9 @@ TEST_F(ToolTest, FramesGiveBackWhatMakeWasGiven) {
         for (std::size_t i = 0; i <= frames.size(); ++i) {
             char name[16];
             std::snprintf(name, sizeof name, "/%04zu.png", i + 1);
-            platform::IndexedPicture png;
+            image::IndexedPicture png;
             std::string error;
-            ASSERT_TRUE(platform::readIndexedPng(path(std::string(out) + ".d") + name, png, error))
+            ASSERT_TRUE(image::readIndexedPng(path(std::string(out) + ".d") + name, png, error))
                 << error;
             const flic::Frame& expected = frames[i % frames.size()];
             EXPECT_EQ(png.pixels, expected.pixels) << name;
@@ -309,17 +310,17 @@ TEST_F(ToolTest, FramesReplaceTheFramesOfAnEarlierRun) {
 }
 
 TEST_F(ToolTest, Failures) {
-    platform::Picture rgb;
+    image::Picture rgb;
     rgb.width = 320;
     rgb.height = 200;
     rgb.rgb.assign(320 * 200 * 3, 9);
     ASSERT_TRUE(platform::writePng(path("rgb.png"), rgb));
-    platform::IndexedPicture big;
+    image::IndexedPicture big;
     big.width = 640;
     big.height = 480;
     big.pixels.assign(640 * 480, 1);
     std::string error;
-    ASSERT_TRUE(platform::writeIndexedPng(path("big.png"), big, error));
+    ASSERT_TRUE(image::writeIndexedPng(path("big.png"), big, error));
     writePng("ok.png", solidFrame(1));
     folder.write("junk.fli", std::string(200, 'x'));
     // Opened for reading, a FIFO with no writer would block for ever.

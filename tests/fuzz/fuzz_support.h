@@ -13,8 +13,8 @@
 #include <string>
 
 #include "../support/test_pc.h"
-#include "platform/errors.h"
-#include "platform/pc.h"
+#include "platform/dos/errors.h"
+#include "platform/machine/pc.h"
 
 namespace fuzz {
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/errors.h"
-#include "platform/item_reader.h"
+#include "platform/dos/errors.h"
+#include "platform/dos/item_reader.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/midi_sequencer.h"
+#include "platform/music/midi_sequencer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace platform::midi;

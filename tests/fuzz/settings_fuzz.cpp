@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host_file.h"
-#include "platform/settings.h"
+#include "platform/host/host_file.h"
+#include "platform/machine/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -7,8 +7,8 @@
 #include "../support/test_pc.h"
 #include "game/graphics/blit.h"
 #include "game/graphics/surface.h"
-#include "platform/errors.h"
-#include "platform/pc.h"
+#include "platform/dos/errors.h"
+#include "platform/machine/pc.h"
 #include "tests/support/case_name.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "../support/test_pc.h"
 #include "game/graphics/blit.h"
 #include "game/graphics/drawing.h"
-#include "platform/errors.h"
+#include "platform/dos/errors.h"
 #include "tests/support/case_name.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "../support/test_pc.h"
 #include "game/graphics/image_file.h"
-#include "platform/errors.h"
+#include "platform/dos/errors.h"
 #include "tests/support/case_name.h"
 
 namespace {

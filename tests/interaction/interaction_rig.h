@@ -23,9 +23,9 @@
 #include "game/graphics/surface.h"
 #include "game/interaction/font.h"
 #include "game/interaction/kept_images.h"
-#include "platform/errors.h"
-#include "platform/pc.h"
-#include "platform/png.h"
+#include "image/png.h"
+#include "platform/dos/errors.h"
+#include "platform/machine/pc.h"
 
 namespace interaction_test {
 
@@ -124,8 +124,8 @@ public:
 
     // The palette indices of a screenshot taken with the test palette.
     std::vector<std::uint8_t> shot(const std::string& name) const {
-        platform::Picture picture;
-        if (!platform::readPng(treePath("shots/" + name + ".png"), picture)) return {};
+        image::Picture picture;
+        if (!image::readPng(treePath("shots/" + name + ".png"), picture)) return {};
         std::vector<std::uint8_t> indices(game::surfaceSize);
         for (int y = 0; y < 200; ++y) {
             for (int x = 0; x < 320; ++x) {

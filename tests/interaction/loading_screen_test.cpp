@@ -290,9 +290,8 @@ TEST_F(LoadingScreen, SmileyFramesHoldLongThenShort) {
     std::vector<int> changes;  // shot times at which the smiley's colour differs from before
     std::array<std::uint8_t, 3> previous{};
     for (int ms = (startMs / 20 + 1) * 20; ms < endMs; ms += 20) {
-        platform::Picture picture;
-        ASSERT_TRUE(
-            platform::readPng(rig.treePath("shots/s" + std::to_string(ms) + ".png"), picture))
+        image::Picture picture;
+        ASSERT_TRUE(image::readPng(rig.treePath("shots/s" + std::to_string(ms) + ".png"), picture))
             << ms;
         const std::uint8_t* rgb = picture.pixel(144, 127);
         const std::array<std::uint8_t, 3> now{rgb[0], rgb[1], rgb[2]};

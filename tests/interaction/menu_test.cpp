@@ -106,8 +106,8 @@ TEST(Menu, TintsApplyOnceUntilTheNextCall) {
                 "4100 key X\n4500 shot restored\n4600 key R\n5500 shot noTint\n5600 key Enter\n"),
         -1);
     const auto rgb = [&](const std::string& shot) {
-        platform::Picture picture;
-        EXPECT_TRUE(platform::readPng(rig.treePath("shots/" + shot + ".png"), picture)) << shot;
+        image::Picture picture;
+        EXPECT_TRUE(image::readPng(rig.treePath("shots/" + shot + ".png"), picture)) << shot;
         const std::uint8_t* c = picture.pixel(0, 0);
         return std::array<int, 3>{c[0] >> 2, c[1] >> 2, c[2] >> 2};
     };

@@ -2,7 +2,7 @@
 #include "interaction_rig.h"
 
 #include "game/interaction/music.h"
-#include "platform/midi.h"
+#include "platform/music/midi.h"
 
 using namespace interaction_test;
 

@@ -7,7 +7,7 @@
 #include "game/graphics/blit.h"
 #include "game/interaction/textbox.h"
 #include "game/palette/fades.h"
-#include "platform/cost.h"
+#include "platform/machine/cost.h"
 #include "tests/interaction/interaction_rig.h"
 #include "tests/support/case_name.h"
 

@@ -6,7 +6,7 @@
 #include "game/core/timing.h"
 #include "game/graphics/surface.h"
 #include "game/palette/effects.h"
-#include "platform/cost.h"
+#include "platform/machine/cost.h"
 #include "tests/palette/palette_test_support.h"
 #include "tests/support/case_name.h"
 

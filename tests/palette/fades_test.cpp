@@ -3,8 +3,8 @@
 #include "game/core/timing.h"
 #include "game/palette/fades.h"
 #include "game/palette/palette_store.h"
-#include "platform/cost.h"
-#include "platform/errors.h"
+#include "platform/dos/errors.h"
+#include "platform/machine/cost.h"
 #include "tests/palette/palette_test_support.h"
 #include "tests/support/case_name.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/test_pc.h"
-#include "platform/numbers.h"
+#include "platform/dos/numbers.h"
 
 using namespace platform;
 using testing_pc::headlessOptions;

@@ -8,9 +8,10 @@
 #include <string>
 
 #include "../support/test_pc.h"
-#include "platform/controller_map.h"
-#include "platform/midi.h"
-#include "platform/settings.h"
+#include "platform/machine/controller_map.h"
+#include "platform/machine/settings.h"
+#include "platform/music/midi.h"
+#include "platform/music/soundfonts.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/test_pc.h"
-#include "platform/png.h"
+#include "image/png.h"
 
 using namespace platform;
 using testing_pc::headlessOptions;

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/handover.h"
+#include "platform/machine/handover.h"
 
 using namespace platform;
 

@@ -17,12 +17,13 @@
 #include <vector>
 
 #include "../support/test_pc.h"
-#include "platform/host.h"
-#include "platform/host_file.h"
-#include "platform/midi.h"
-#include "platform/pc.h"
-#include "platform/png.h"
-#include "platform/settings.h"
+#include "image/png.h"
+#include "platform/host/host.h"
+#include "platform/host/host_file.h"
+#include "platform/host/png_file.h"
+#include "platform/machine/pc.h"
+#include "platform/machine/settings.h"
+#include "platform/music/midi.h"
 
 using namespace platform;
 using testing_pc::headlessOptions;

@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "../support/test_pc.h"
-#include "platform/command_line.h"
-#include "platform/host.h"
-#include "platform/settings.h"
+#include "platform/host/command_line.h"
+#include "platform/host/host.h"
+#include "platform/machine/settings.h"
 
 using namespace platform;
 using testing_pc::ScratchFolder;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/test_pc.h"
-#include "platform/item_reader.h"
+#include "platform/dos/item_reader.h"
 
 #include <algorithm>
 #include <memory>

@@ -30,7 +30,7 @@ class HostKeys : public platform::Backend {
 public:
     std::vector<std::pair<BiosKey, bool>> pending;  // a key, and whether it is a repeat
 
-    void present(const platform::Picture&, const platform::TextScreen&) override {}
+    void present(const image::Picture&, const platform::TextScreen&) override {}
     void pollEvents(platform::EventSink& sink) override {
         std::vector<std::pair<BiosKey, bool>> now;
         now.swap(pending);

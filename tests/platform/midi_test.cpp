@@ -13,8 +13,9 @@
 
 #include <unistd.h>
 
-#include "platform/midi.h"
-#include "platform/midi_sequencer.h"
+#include "platform/music/midi.h"
+#include "platform/music/midi_sequencer.h"
+#include "platform/music/soundfonts.h"
 
 namespace platform {
 namespace {

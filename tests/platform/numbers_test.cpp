@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "../support/test_pc.h"
-#include "platform/errors.h"
-#include "platform/numbers.h"
+#include "platform/dos/errors.h"
+#include "platform/dos/numbers.h"
 
 using namespace platform;
 using testing_pc::errorOf;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "../support/test_pc.h"
-#include "platform/cost.h"
-#include "platform/png.h"
+#include "image/png.h"
+#include "platform/machine/cost.h"
 
 namespace {
 
@@ -51,8 +51,8 @@ Outcome run(const std::string& script, Write write, Read read) {
     out.endNs = pc.clock().nowNs();
     out.levels = pc.dac().levels();
     for (const char* name : {"early", "same", "late", "after"}) {
-        platform::Picture picture;
-        EXPECT_TRUE(platform::readPng(folder.file(std::string(name) + ".png"), picture)) << name;
+        image::Picture picture;
+        EXPECT_TRUE(image::readPng(folder.file(std::string(name) + ".png"), picture)) << name;
         out.shots.push_back(picture.rgb);
     }
     return out;

@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "../support/test_pc.h"
-#include "platform/cost.h"
-#include "platform/pc.h"
+#include "platform/machine/cost.h"
+#include "platform/machine/pc.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ class CountingBackend : public platform::Backend {
 public:
     CountingBackend(int& presents, std::int64_t refreshNs)
         : presents_(presents), refreshNs_(refreshNs) {}
-    void present(const platform::Picture&, const platform::TextScreen&) override { ++presents_; }
+    void present(const image::Picture&, const platform::TextScreen&) override { ++presents_; }
     void pollEvents(platform::EventSink&) override {}
     void waitEvents(int, platform::EventSink&) override {}
     bool interactive() const override { return true; }
@@ -97,7 +97,7 @@ class CostlyBackend : public CountingBackend {
 public:
     CostlyBackend(int& presents, std::int64_t presentCpuNs)
         : CountingBackend(presents, 0), costNs_(presentCpuNs) {}
-    void present(const platform::Picture& picture, const platform::TextScreen& text) override {
+    void present(const image::Picture& picture, const platform::TextScreen& text) override {
         CountingBackend::present(picture, text);
         const std::clock_t until =
             std::clock() + static_cast<std::clock_t>(costNs_ * CLOCKS_PER_SEC / 1'000'000'000);

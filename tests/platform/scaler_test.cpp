@@ -1,5 +1,5 @@
 // Sharp scaling on the processor: the table of output lines and the pixels it draws.
-#include "platform/scaler.h"
+#include "platform/backends/scaler.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 namespace {
 
-using platform::Picture;
+using image::Picture;
 using platform::PixelLayout;
 using platform::RowSpan;
 using platform::ScaleTap;

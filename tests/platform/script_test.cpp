@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "../support/test_pc.h"
-#include "platform/input_script.h"
-#include "platform/png.h"
+#include "image/png.h"
+#include "platform/machine/input_script.h"
 
 using namespace platform;
 using testing_pc::headlessOptions;

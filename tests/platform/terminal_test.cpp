@@ -26,11 +26,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/font8x8.h"
-#include "platform/pc.h"
-#include "platform/terminal/key_decoder.h"
-#include "platform/terminal/terminal_screen.h"
+#include "image/font8x8.h"
+#include "platform/backends/backend.h"
+#include "platform/backends/terminal/key_decoder.h"
+#include "platform/backends/terminal/terminal_screen.h"
+#include "platform/machine/pc.h"
 
 namespace platform {
 
@@ -363,7 +363,7 @@ protected:
                 std::uint8_t attribute = cell >> 8;
                 const EmulatedCell& shown = terminal.at(row, column);
                 SCOPED_TRACE(testing::Message() << "row " << row << " column " << column);
-                char32_t expected = cp437ToUnicode(cell & 0xFF);
+                char32_t expected = image::cp437ToUnicode(cell & 0xFF);
                 if (expected < 0x20) expected = U' ';
                 ASSERT_EQ(shown.ch, expected);
                 ASSERT_EQ(shown.fg, standardColours[attribute & 0x0F]);

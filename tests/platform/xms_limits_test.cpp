@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/xms.h"
+#include "platform/dos/xms.h"
 
 namespace {
 

@@ -17,7 +17,7 @@ std::array<std::uint8_t, 768> movingEnds(int k) {
     return levels;
 }
 
-bool sameOutsideTheBar(const platform::Picture& a, const platform::Picture& b) {
+bool sameOutsideTheBar(const image::Picture& a, const image::Picture& b) {
     if (a.width != b.width || a.height != b.height) return false;
     const std::size_t barStart = static_cast<std::size_t>(194) * 320 * 3;
     return std::equal(a.rgb.begin(), a.rgb.begin() + static_cast<std::ptrdiff_t>(barStart),
@@ -38,13 +38,13 @@ TEST(Pace, TheSameWithTheBarHiddenOrShown) {
     EXPECT_EQ(s.status, 0);
     EXPECT_EQ(h.endMs, s.endMs) << "the same machine time to the end";
     for (const char* name : {"a", "b", "c"}) {
-        const platform::Picture ph = shot(hidden, name), ps = shot(shown, name);
+        const image::Picture ph = shot(hidden, name), ps = shot(shown, name);
         EXPECT_EQ(frameShown(ph), frameShown(ps)) << name;
         EXPECT_TRUE(sameOutsideTheBar(ph, ps)) << name;
     }
     // Once shown, the bar has the colours of the frame on the screen: white text on black.
     for (const char* name : {"d", "e"}) {
-        const platform::Picture picture = shot(hidden, name);
+        const image::Picture picture = shot(hidden, name);
         const std::uint8_t* ink = picture.pixel(0, 194);  // the F of "Frame"
         const std::uint8_t* paper = picture.pixel(5, 194);
         EXPECT_EQ(std::vector<int>(ink, ink + 3), (std::vector<int>{255, 255, 255})) << name;

@@ -60,7 +60,7 @@ Watched watch(const ScratchFolder& scratch, const std::vector<std::string>& argu
         if (line.rfind("shot", 0) != 0) continue;
         const std::string name = "s" + std::to_string(ms);
         if (!std::filesystem::exists(scratch.file(name + ".png"))) continue;
-        const platform::Picture picture = shot(scratch, name);
+        const image::Picture picture = shot(scratch, name);
         watched.frames[ms] = frameShown(picture);
         if (picture.width == 320) watched.bar[ms] = readText(picture, 290, barY, 5);
     }
@@ -177,7 +177,7 @@ TEST(HeaderBar, ShowsDelayAndFrameNumberWithTheRingFrameAsOne) {
         EXPECT_EQ(w.bar.at(150), "    3");
         EXPECT_EQ(w.bar.at(250), "    4");
         EXPECT_EQ(w.bar.at(350), "    1");
-        const platform::Picture picture = shot(scratch, "s150");
+        const image::Picture picture = shot(scratch, "s150");
         EXPECT_EQ(readText(picture, 0, y, 23), "Frame delay (\x7Fs):   100");
         EXPECT_EQ(readText(picture, 236, y, 14), "Frame #:     3");
         EXPECT_EQ(frameShown(picture, 5, y == 0 ? 199 : 0), 3) << "the other end of the screen";
@@ -196,7 +196,7 @@ TEST(HeaderBar, StaysWhiteOnBlackWhenTheColoursSwap) {
     scratch.write("anim.fli", makeAnimation(4, flic::Format::Fli, 7, swapped));
     const Watched w = watch(scratch, {"anim", "-m1", "-h"}, Script().shots({50, 250}));
     for (int ms : {50, 250}) {
-        const platform::Picture picture = shot(scratch, "s" + std::to_string(ms));
+        const image::Picture picture = shot(scratch, "s" + std::to_string(ms));
         const std::uint8_t* ink = picture.pixel(0, 194);  // the F of "Frame"
         const std::uint8_t* paper = picture.pixel(5, 194);
         EXPECT_EQ(std::vector<int>(ink, ink + 3), (std::vector<int>{255, 255, 255})) << ms;
@@ -283,7 +283,7 @@ TEST(Keys, HidingTheBarPutsBackWhatWasUnderItAtTheStart) {
     const Watched w = watch(scratch, {"anim", "-p", "-t100", "-h"},
                             Script().shot(250).key(300, "H").shot(350).key(400, "Esc"));
     EXPECT_EQ(w.bar.at(250), "    2");
-    const platform::Picture picture = shot(scratch, "s350");
+    const image::Picture picture = shot(scratch, "s350");
     EXPECT_EQ(frameShown(picture, 5, 100), 2);
     EXPECT_EQ(frameShown(picture, 5, 197), 1);  // frame 1's rows, saved when playback began
 }
@@ -308,7 +308,7 @@ TEST_P(StepBack, ShowsTheFrameBeforeAndPlaysOnFromIt) {
     const PlayResult result = runWithShots(scratch, c.arguments, c.frameAt, c.keys);
     EXPECT_EQ(result.status, 0);
     for (const auto& [ms, frame] : c.frameAt) {
-        const platform::Picture picture = shot(scratch, "s" + std::to_string(ms));
+        const image::Picture picture = shot(scratch, "s" + std::to_string(ms));
         EXPECT_EQ(frameShown(picture), frame) << ms;
         if (c.barAt.count(ms)) {
             EXPECT_EQ(readText(picture, 290, 194, 5), c.barAt.at(ms)) << ms;
@@ -363,11 +363,11 @@ TEST(StepBackColours, GoingBackBeforeAColourChangeRestoresTheColours) {
                                 .shots({250, 350, 450})
                                 .key(500, "Esc"));
     EXPECT_EQ(w.frames, (std::map<int, int>{{250, 4}, {350, 3}, {450, 2}}));
-    const platform::Picture two = shot(scratch, "s450");
+    const image::Picture two = shot(scratch, "s450");
     EXPECT_EQ(level(two.pixel(5, 100)[1]), 30) << "frame 1's colours again";
     // The bar follows the colours back: still white text on black.
     for (int ms : {250, 450}) {
-        const platform::Picture picture = shot(scratch, "s" + std::to_string(ms));
+        const image::Picture picture = shot(scratch, "s" + std::to_string(ms));
         EXPECT_EQ(picture.pixel(0, 194)[0], 255) << ms;
         EXPECT_EQ(picture.pixel(5, 194)[0], 0) << ms;
     }
@@ -408,7 +408,7 @@ TEST(StepBackColours, GoingBackRoundToTheLastFrameTakesItsColours) {
         EXPECT_EQ(green(250), 50) << "frame 5 in its own colours";
         EXPECT_EQ(green(350), 30) << "the ring frame brings frame 1's colours back";
         for (int ms : {150, 250, 350}) {
-            const platform::Picture picture = shot(scratch, "s" + std::to_string(ms));
+            const image::Picture picture = shot(scratch, "s" + std::to_string(ms));
             EXPECT_EQ(picture.pixel(0, 194)[0], 255) << ms;  // white text
             EXPECT_EQ(picture.pixel(5, 194)[0], 0) << ms;    // on black
         }
@@ -432,7 +432,7 @@ TEST(InfoBox, ShowsTheFileUntilAKeyThatDoesNothingElse) {
                                 .shots({150, 250, 350})
                                 .key(200, "Space")
                                 .key(400, "Esc"));
-    const platform::Picture box = shot(scratch, "s150");
+    const image::Picture box = shot(scratch, "s150");
     EXPECT_EQ(readText(box, boxXAt(41), boxYAt(5), 21), ">> FILEINFORMATION <<");
     EXPECT_EQ(readText(box, boxXAt(131), boxYAt(14), 12), "ABCDEFGH.FLI");
     EXPECT_EQ(readText(box, boxXAt(5), boxYAt(42), 33),
@@ -519,7 +519,7 @@ TEST(LastRecordCutShort, EverySourceShowsTheSamePicture) {
     file.insert(file.end(), ring.begin(), ring.end());
     put32(file, 0, static_cast<std::uint32_t>(file.size()));
     ASSERT_EQ(file.size() % 2, 1u);
-    std::map<std::string, platform::Picture> shown;
+    std::map<std::string, image::Picture> shown;
     for (const char* source : {"-d", "-c"}) {
         ScratchFolder scratch;
         scratch.write("anim.fli", file);
@@ -585,7 +585,7 @@ TEST(OtherSizes, SizeCheckOffShowsTheTopLeftCorner) {
     EXPECT_EQ(w.result.status, 0);
     for (const auto& [ms, k] : {std::pair{50, 2}, std::pair{150, 1}}) {
         SCOPED_TRACE(ms);
-        const platform::Picture picture = shot(scratch, "s" + std::to_string(ms));
+        const image::Picture picture = shot(scratch, "s" + std::to_string(ms));
         ASSERT_EQ(picture.width, 320);
         ASSERT_EQ(picture.height, 200);
         const flic::Frame expected = wideFrame(k);

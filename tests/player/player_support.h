@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "../support/test_pc.h"
-#include "platform/pc.h"
-#include "platform/png.h"
+#include "image/png.h"
+#include "platform/machine/pc.h"
 #include "player/flic/flic.h"
 #include "player/font6.h"
 #include "player/player.h"
@@ -159,9 +159,9 @@ inline PlayResult runPlayer(const ScratchFolder& scratch, const std::vector<std:
     return result;
 }
 
-inline platform::Picture shot(const ScratchFolder& scratch, const std::string& name) {
-    platform::Picture picture;
-    EXPECT_TRUE(platform::readPng(scratch.file(name + ".png"), picture)) << name;
+inline image::Picture shot(const ScratchFolder& scratch, const std::string& name) {
+    image::Picture picture;
+    EXPECT_TRUE(image::readPng(scratch.file(name + ".png"), picture)) << name;
     return picture;
 }
 
@@ -171,7 +171,7 @@ inline int level(std::uint8_t channel) {
 }
 
 // Which fixture frame fills the screen (0 when the pixel shows none of them).
-inline int frameShown(const platform::Picture& picture, int x = 5, int y = 100) {
+inline int frameShown(const image::Picture& picture, int x = 5, int y = 100) {
     if (picture.width != 320) return 0;
     const std::uint8_t* p = picture.pixel(x, y);
     if (level(p[1]) != 30 && level(p[1]) != 50) return 0;
@@ -181,7 +181,7 @@ inline int frameShown(const platform::Picture& picture, int x = 5, int y = 100) 
 // Reads `count` characters of the 6x6 font from a screenshot, the first at (x, y), by the
 // pattern of pixels of the background colour (the colour of the cell's blank right-hand
 // column). '\x01' for a cell that is no glyph.
-inline std::string readText(const platform::Picture& picture, int x, int y, int count) {
+inline std::string readText(const image::Picture& picture, int x, int y, int count) {
     std::string text;
     if (picture.width != 320 || picture.height != 200) return "(no picture)";
     const std::uint8_t* bg = picture.pixel(x + 5, y);  // the blank right-hand column

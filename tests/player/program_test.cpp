@@ -67,7 +67,7 @@ TEST_F(Program, PlaysWithScriptedKeysAndScreenshots) {
     EXPECT_EQ(played.status, 0);
     EXPECT_NE(played.out.find("Last timedelay while playing ANIM.FLC was 101.\n"),
               std::string::npos);
-    const platform::Picture three = shot(scratch, "three");
+    const image::Picture three = shot(scratch, "three");
     EXPECT_EQ(frameShown(three), 3);
     EXPECT_EQ(readText(three, 236, 194, 14), "Frame #:     3");
     // Closing the window ends playback as Esc does.

@@ -12,7 +12,7 @@
 #include "game/core/startup.h"
 #include "game/core/timing.h"
 #include "game/palette/palette_store.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "setup/config.h"
 
 using testing_pc::errorOf;

@@ -7,7 +7,7 @@
 #include "../support/test_pc.h"
 #include "game/core/shutdown.h"
 #include "game/core/state.h"
-#include "platform/errors.h"
+#include "platform/dos/errors.h"
 #include "tests/support/case_name.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "../support/test_pc.h"
-#include "platform/png.h"
+#include "image/png.h"
 #include "tests/program/title_menu.h"
 
 using testing_pc::ScratchFolder;
@@ -51,7 +51,7 @@ GameRun runGame(const ScratchFolder& start, const std::string& script,
 }
 
 // The fraction of a picture's pixels that are not black.
-double litFraction(const platform::Picture& p) {
+double litFraction(const image::Picture& p) {
     long lit = 0;
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x) {
@@ -98,8 +98,8 @@ TEST(GameRun, FromStartUpToTheFirstRoomAndOutThroughEsc) {
     EXPECT_NE(startup.find("Press any key to continue."), std::string::npos) << startup;
     EXPECT_NE(startup.find("BLASTER Environment found!"), std::string::npos);
     for (const char* shot : {"logo", "menu", "loading", "greeting", "firstroom"}) {
-        platform::Picture picture;
-        ASSERT_TRUE(platform::readPng(start.str() + "/" + shot + ".png", picture)) << shot;
+        image::Picture picture;
+        ASSERT_TRUE(image::readPng(start.str() + "/" + shot + ".png", picture)) << shot;
         EXPECT_EQ(picture.width, 320) << shot;
         EXPECT_GT(litFraction(picture), 0.2) << shot << " is mostly black";
     }

@@ -15,7 +15,7 @@
 #include "../support/test_pc.h"
 #include "game/core/main_program.h"
 #include "game/core/state.h"
-#include "platform/png.h"
+#include "image/png.h"
 #include "tests/program/built_game.h"
 
 using namespace platform;
@@ -127,8 +127,8 @@ TEST(HeadlessRun, TheBuiltGameShowsAndPrintsASoundCardStop) {
     EXPECT_NE(start.read("stop.txt").find("    Bad DMA Channel specified!"), std::string::npos)
         << start.read("stop.txt");
     EXPECT_EQ(start.read("err.txt"), "    Bad DMA Channel specified!\n");
-    platform::Picture stop;
-    EXPECT_TRUE(platform::readPng(start.file("stop.png"), stop));
+    image::Picture stop;
+    EXPECT_TRUE(image::readPng(start.file("stop.png"), stop));
     // Without a script the status is the same, and so is the text.
     EXPECT_EQ(run(""), 1);
     EXPECT_EQ(start.read("err.txt"), "    Bad DMA Channel specified!\ninput script exhausted\n");

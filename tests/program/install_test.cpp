@@ -11,7 +11,7 @@
 #include <tuple>
 
 #include "../support/test_pc.h"
-#include "platform/png.h"
+#include "image/png.h"
 #include "tests/program/title_menu.h"
 
 using testing_pc::CommandResult;
@@ -109,8 +109,8 @@ TEST_F(StagedInstall, HasTheLayoutOfThePackage) {
 
     for (int size : {16, 32, 48, 64, 128, 256}) {
         const std::string name = std::to_string(size) + "x" + std::to_string(size);
-        platform::Picture icon;
-        ASSERT_TRUE(platform::readPng(
+        image::Picture icon;
+        ASSERT_TRUE(image::readPng(
             staged("share/icons/hicolor/" + name + "/apps/tavro.png").string(), icon))
             << name;
         EXPECT_EQ(icon.width, size);
@@ -186,8 +186,8 @@ TEST_F(StagedInstall, RunsFromAnyFolderWithTheUsersConfiguration) {
     const CommandResult game =
         runCommand(elsewhere, user + "'" + staged("games/tavro").string() + "'");
     EXPECT_EQ(game.status, 0) << game.err;
-    platform::Picture menu;
-    ASSERT_TRUE(platform::readPng(elsewhere.file("menu.png"), menu)) << game.out << game.err;
+    image::Picture menu;
+    ASSERT_TRUE(image::readPng(elsewhere.file("menu.png"), menu)) << game.out << game.err;
     EXPECT_EQ(menu.width, 320);
     long lit = 0;
     for (std::size_t i = 0; i < menu.rgb.size(); i += 3)

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "../support/test_pc.h"
-#include "platform/png.h"
+#include "image/png.h"
 #include "tests/program/title_menu.h"
 
 using testing_pc::CommandResult;

@@ -9,8 +9,8 @@
 #include "../support/test_pc.h"
 #include "game/core/startup.h"
 #include "game/core/timing.h"
-#include "platform/item_reader.h"
-#include "platform/numbers.h"
+#include "platform/dos/item_reader.h"
+#include "platform/dos/numbers.h"
 
 namespace {
 const std::string gameFolder = TAVRO_GAME_DIR;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "game/core/main_program.h"
-#include "platform/errors.h"
+#include "platform/dos/errors.h"
 #include "tests/support/case_name.h"
 #include "tests/world/world_fixture.h"
 

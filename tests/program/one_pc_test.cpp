@@ -13,8 +13,8 @@
 #include <string>
 
 #include "../support/test_pc.h"
-#include "platform/input_script.h"
-#include "platform/png.h"
+#include "image/png.h"
+#include "platform/machine/input_script.h"
 #include "tests/program/built_game.h"
 
 using namespace platform;

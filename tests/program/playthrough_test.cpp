@@ -22,7 +22,7 @@
 #include "game/interaction/textbox.h"
 #include "game/palette/palette_store.h"
 #include "game/world/render.h"
-#include "platform/png.h"
+#include "image/png.h"
 #include "route_planner.h"
 
 namespace {
@@ -321,7 +321,7 @@ public:
         pc_.video().setMode(0x13);
         game::LOADPAL(pc_, gameFolder + "tavro.pal");
         for (int i = 0; i < 256; ++i) pc_.video().vram()[i] = static_cast<std::uint8_t>(i);
-        const platform::Picture picture = pc_.render();
+        const image::Picture picture = pc_.render();
         for (int i = 0; i < 256; ++i) {
             const std::uint8_t* p = picture.pixel(i, 0);
             colours_[static_cast<std::size_t>(i)] = {p[0], p[1], p[2]};
@@ -347,7 +347,7 @@ public:
 
     // The town as the view at (viewX, viewY) shows it, without the player; and which window
     // squares hold an animated tile (their frame depends on how often the map was drawn).
-    platform::Picture town(int viewX, int viewY, std::set<std::pair<int, int>>& animated) {
+    image::Picture town(int viewX, int viewY, std::set<std::pair<int, int>>& animated) {
         for (int n = 0; n <= game::lastTile; ++n) {
             const std::string file = (n < 10 ? "map/0" : "map/") + std::to_string(n) + ".map";
             game::loadImage(pc_, gameFolder + file, state_.TILES[n]);
@@ -370,7 +370,7 @@ private:
     std::array<Rgb, 256> colours_{};
 };
 
-Rgb at(const platform::Picture& p, int x, int y) {
+Rgb at(const image::Picture& p, int x, int y) {
     const std::uint8_t* c = p.pixel(x, y);
     return {c[0], c[1], c[2]};
 }
@@ -383,7 +383,7 @@ struct Rect {
 };
 
 // "" when every pixel of the rectangle's outline has the colour, else where it does not.
-std::string outlineMismatch(const platform::Picture& p, const Reference& ref, Rect r, int colour) {
+std::string outlineMismatch(const image::Picture& p, const Reference& ref, Rect r, int colour) {
     const Rgb want = ref.colour(colour);
     for (int x = r.x0; x <= r.x1; ++x)
         for (int y : {r.y0, r.y1})
@@ -407,7 +407,7 @@ constexpr Frame plateFrame{{71, 122, 158, 133}, {21, 25, 31}};
 constexpr Frame portraitFrame{{4, 71, 66, 133}, {21, 25, 31}};
 constexpr Rect plateArea{72, 123, 157, 132};
 
-std::string frameMismatch(const platform::Picture& p, const Reference& ref, const Frame& f) {
+std::string frameMismatch(const image::Picture& p, const Reference& ref, const Frame& f) {
     for (int k = 0; k < 3; ++k) {
         const std::string at =
             outlineMismatch(p, ref, f.grown(k), f.colours[static_cast<std::size_t>(k)]);
@@ -418,7 +418,7 @@ std::string frameMismatch(const platform::Picture& p, const Reference& ref, cons
 
 // Which character cells of the panel (38 to a line, four lines) hold a glyph: any pixel that
 // is not one of the panel's blue shades.
-std::vector<bool> panelCells(const platform::Picture& p, const Reference& ref) {
+std::vector<bool> panelCells(const image::Picture& p, const Reference& ref) {
     std::vector<bool> cells(38 * 4, false);
     for (std::size_t k = 0; k < cells.size(); ++k) {
         const int x0 = game::penStartX + 8 * static_cast<int>(k % 38);
@@ -467,7 +467,7 @@ int lastPortraitFrame(std::string_view text) {
 }
 
 // "" when the picture shows the portrait file at the box's portrait corner.
-std::string portraitMismatch(const platform::Picture& p, Reference& ref, const std::string& file) {
+std::string portraitMismatch(const image::Picture& p, Reference& ref, const std::string& file) {
     const std::vector<std::uint8_t> block = ref.block("pics/" + file);
     const int w = game::blockWidth(block), h = game::blockHeight(block);
     for (int y = 0; y < h; ++y)
@@ -479,7 +479,7 @@ std::string portraitMismatch(const platform::Picture& p, Reference& ref, const s
 }
 
 // The name plate's glyph pixels, as a set of positions.
-std::set<std::pair<int, int>> plateGlyphs(const platform::Picture& p, const Reference& ref) {
+std::set<std::pair<int, int>> plateGlyphs(const image::Picture& p, const Reference& ref) {
     std::set<std::pair<int, int>> glyphs;
     for (int y = plateArea.y0; y <= plateArea.y1; ++y)
         for (int x = plateArea.x0; x <= plateArea.x1; ++x)
@@ -544,8 +544,8 @@ TEST_F(Playthrough, AWholePlayFromTheFirstRoomToTheClosingText) {
 
     Reference ref;
     const auto load = [&](const std::string& name) {
-        platform::Picture picture;
-        EXPECT_TRUE(platform::readPng(start.file(name + ".png"), picture)) << "no shot " << name;
+        image::Picture picture;
+        EXPECT_TRUE(image::readPng(start.file(name + ".png"), picture)) << "no shot " << name;
         return picture;
     };
 
@@ -555,7 +555,7 @@ TEST_F(Playthrough, AWholePlayFromTheFirstRoomToTheClosingText) {
     std::map<std::string, std::set<std::pair<int, int>>> nameGlyphs;
     for (const BoxShot& box : play.boxes) {
         SCOPED_TRACE(box.shot + ": \"" + std::string(box.line.TEXT) + "\"");
-        const platform::Picture p = load(box.shot);
+        const image::Picture p = load(box.shot);
         if (p.rgb.empty()) continue;
         EXPECT_EQ(frameMismatch(p, ref, panelFrame), "");
         const std::vector<bool> shown = panelCells(p, ref), typed = textCells(box.line.TEXT);
@@ -588,7 +588,7 @@ TEST_F(Playthrough, AWholePlayFromTheFirstRoomToTheClosingText) {
     // and the sleeping portrait in its frame.
     {
         SCOPED_TRACE("sleeping");
-        const platform::Picture p = load(play.sleepShot);
+        const image::Picture p = load(play.sleepShot);
         if (!p.rgb.empty()) {
             long lit = 0;
             for (int y = 0; y < 200; ++y)
@@ -620,10 +620,10 @@ TEST_F(Playthrough, AWholePlayFromTheFirstRoomToTheClosingText) {
     // left out.
     {
         SCOPED_TRACE("thrown out");
-        const platform::Picture p = load(play.townShot);
+        const image::Picture p = load(play.townShot);
         if (!p.rgb.empty()) {
             std::set<std::pair<int, int>> animated;
-            platform::Picture town = ref.town(8, 0, animated);
+            image::Picture town = ref.town(8, 0, animated);
             const std::vector<std::uint8_t> zoam = ref.block("sprites/zoamsu.til");
             for (int y = 0; y < game::blockHeight(zoam); ++y)
                 for (int x = 0; x < game::blockWidth(zoam); ++x)

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "../support/test_pc.h"
-#include "platform/png.h"
+#include "image/png.h"
 
 using namespace platform;
 using testing_pc::ScratchFolder;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/png.h"
+#include "image/png.h"
+#include "platform/backends/backend.h"
 
 namespace title_menu {
 
@@ -39,8 +39,8 @@ inline std::vector<std::uint8_t> paletteRgb(const std::string& path) {
 // the row band of "Start Game" (130..137) holds the text's colour somewhere.
 inline testing::AssertionResult showsTheTitleMenu(const std::string& png,
                                                   const std::string& gameFolder) {
-    platform::Picture shot;
-    if (!platform::readPng(png, shot)) return testing::AssertionFailure() << "cannot read " << png;
+    image::Picture shot;
+    if (!image::readPng(png, shot)) return testing::AssertionFailure() << "cannot read " << png;
     if (shot.width != 320 || shot.height != 200)
         return testing::AssertionFailure() << png << " is " << shot.width << "x" << shot.height;
     const std::vector<std::uint8_t> picture = fileBytes(gameFolder + "/pics/title.pic");

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/errors.h"
-#include "platform/pc.h"
+#include "platform/dos/errors.h"
+#include "platform/machine/pc.h"
 
 namespace testing_pc {
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <thread>
 
-#include "platform/controller_map.h"
+#include "platform/machine/controller_map.h"
 
 namespace testing_pc {
 

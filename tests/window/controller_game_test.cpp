@@ -16,8 +16,8 @@
 #include "game/core/state.h"
 #include "game/core/timing.h"
 #include "game/world/map.h"
-#include "platform/backend.h"
-#include "platform/pc.h"
+#include "platform/backends/backend.h"
+#include "platform/machine/pc.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 
 #include "../support/test_pc.h"
 #include "../support/virtual_pad.h"
-#include "platform/backend.h"
-#include "platform/controller_map.h"
-#include "platform/pc.h"
+#include "platform/backends/backend.h"
+#include "platform/machine/controller_map.h"
+#include "platform/machine/pc.h"
 
 namespace {
 

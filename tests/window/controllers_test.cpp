@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/controller_map.h"
-#include "platform/sdl/controllers.h"
+#include "platform/backends/sdl/controllers.h"
+#include "platform/machine/controller_map.h"
 
 namespace platform::sdl {
 // Internal: the key translator's test prints its own actions.

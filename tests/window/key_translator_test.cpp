@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/key_translator.h"
+#include "platform/backends/sdl/key_translator.h"
 
 namespace platform::sdl {
 void PrintTo(const KeyAction& a, std::ostream* out) {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "../support/test_pc.h"
-#include "platform/pc.h"
+#include "platform/machine/pc.h"
 #include "player/flic/flic.h"
 // Last: Xlib's macros (None, Bool) would clash with the names above.
 #include <X11/Xlib.h>

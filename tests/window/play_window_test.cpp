@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../support/test_pc.h"
-#include "platform/png.h"
+#include "image/png.h"
 #include "player/flic/flic.h"
 
 namespace {
@@ -51,8 +51,8 @@ TEST(PlayWindow, PlaysAnFliAndAnFlcInAWindow) {
         const int raw = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(raw)) << name;
         EXPECT_EQ(WEXITSTATUS(raw), 0) << name << ": " << scratch.read("err.txt");
-        platform::Picture second;
-        ASSERT_TRUE(platform::readPng(scratch.str() + "/second.png", second)) << name;
+        image::Picture second;
+        ASSERT_TRUE(image::readPng(scratch.str() + "/second.png", second)) << name;
         EXPECT_EQ(second.width, 320);
         const std::uint8_t* pixel = second.pixel(160, 100);
         EXPECT_EQ(pixel[0], 0) << name;

@@ -8,14 +8,14 @@
 #include <memory>
 #include <string>
 
-#include "platform/backend.h"
+#include "platform/backends/backend.h"
 
 // Last: Xlib's macros (None, Bool) would clash with the names above.
 #include <X11/Xlib.h>
 
 namespace {
 
-using platform::Picture;
+using image::Picture;
 
 Picture noise(int width, int height, unsigned seed) {
     Picture p{width, height, height * 6 / 5, {}};

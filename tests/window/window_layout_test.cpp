@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/sdl/window_layout.h"
+#include "platform/backends/sdl/window_layout.h"
 
 namespace {
 

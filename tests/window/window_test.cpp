@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "../support/test_pc.h"
-#include "platform/backend.h"
-#include "platform/pc.h"
-#include "platform/settings.h"
+#include "platform/backends/backend.h"
+#include "platform/machine/pc.h"
+#include "platform/machine/settings.h"
 
 namespace {
 
+using image::Picture;
 using platform::BackendOptions;
 using platform::BiosKey;
-using platform::Picture;
 
 struct Rgb {
     int r, g, b;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "game/world/map.h"
-#include "platform/errors.h"
+#include "platform/dos/errors.h"
 #include "tests/support/case_name.h"
 #include "world_fixture.h"
 

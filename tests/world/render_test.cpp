@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "game/world/render.h"
-#include "platform/errors.h"
+#include "platform/dos/errors.h"
 #include "world_fixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "game/world/tiles.h"
-#include "platform/errors.h"
+#include "platform/dos/errors.h"
 #include "world_fixture.h"
 
 namespace {

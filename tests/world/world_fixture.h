@@ -16,7 +16,7 @@
 #include "game/core/state.h"
 #include "game/core/timing.h"
 #include "game/graphics/surface.h"
-#include "platform/cost.h"
+#include "platform/machine/cost.h"
 
 namespace world_test {
 

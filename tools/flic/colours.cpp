@@ -20,7 +20,7 @@ constexpr int unassigned = -1;
 
 }  // namespace
 
-std::optional<flic::Frame> Indexer::index(const platform::ColourPicture& picture, int& colours) {
+std::optional<flic::Frame> Indexer::index(const image::ColourPicture& picture, int& colours) {
     const std::size_t pixels = static_cast<std::size_t>(picture.width) * picture.height;
     // Every colour of the picture, in the order it first appears.
     std::unordered_map<std::uint32_t, int> entryOf;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/indexed_png.h"
+#include "image/indexed_png.h"
 #include "player/flic/flic.h"
 
 namespace flictool {
@@ -22,7 +22,7 @@ class Indexer {
 public:
     // The frame of an opaque picture of 320x200 pixels with 8-bit levels; nothing, with the
     // number of its colours in `colours`, when it holds more than 256.
-    std::optional<flic::Frame> index(const platform::ColourPicture& picture, int& colours);
+    std::optional<flic::Frame> index(const image::ColourPicture& picture, int& colours);
     // The next picture follows this frame's palette (a frame from an indexed PNG).
     void follow(const flic::Frame& frame);
 

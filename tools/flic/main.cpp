@@ -15,9 +15,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/command_line.h"
-#include "platform/host.h"
-#include "platform/indexed_png.h"
+#include "image/indexed_png.h"
+#include "platform/host/command_line.h"
+#include "platform/host/host.h"
 #include "player/flic/flic.h"
 #include "tools/flic/colours.h"
 #include "tools/flic/quantise.h"
@@ -169,9 +169,9 @@ int info(const std::string& path) {
 // Marks the pictures `frames` writes, so that a later run knows them for its own.
 constexpr const char* framesSoftware = "flic frames";
 
-platform::IndexedPicture toPng(const std::vector<std::uint8_t>& picture, flic::Size size,
-                               const std::array<std::uint8_t, 768>& levels) {
-    platform::IndexedPicture png;
+image::IndexedPicture toPng(const std::vector<std::uint8_t>& picture, flic::Size size,
+                            const std::array<std::uint8_t, 768>& levels) {
+    image::IndexedPicture png;
     png.width = size.width;
     png.height = size.height;
     png.pixels = picture;
@@ -187,8 +187,7 @@ bool isFramePicture(const std::filesystem::directory_entry& entry) {
     if (name.size() < 8 || name.compare(name.size() - 4, 4, ".png") != 0) return false;
     for (std::size_t i = 0; i + 4 < name.size(); ++i)
         if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
-    return entry.is_regular_file() &&
-           platform::pngSoftware(entry.path().string()) == framesSoftware;
+    return entry.is_regular_file() && image::pngSoftware(entry.path().string()) == framesSoftware;
 }
 
 // So that the folder holds this animation's frames and no others, the frames an earlier run
@@ -244,7 +243,7 @@ int frames(const std::string& path, const std::string& folder) {
             std::snprintf(name, sizeof name, "%04d.png", ++written);
             const std::string file = (std::filesystem::path(folder) / name).string();
             std::string error;
-            if (!platform::writeIndexedPng(file, toPng(pixels, size, colours.levels), error))
+            if (!image::writeIndexedPng(file, toPng(pixels, size, colours.levels), error))
                 throw Failure{file + ": " + error};
         });
     checkPassEnd(end, path, animation.header, last);
@@ -254,9 +253,9 @@ int frames(const std::string& path, const std::string& folder) {
 
 // An indexed PNG keeps its own indices and palette.
 flic::Frame frameFromIndexedPng(const std::string& path) {
-    platform::IndexedPicture png;
+    image::IndexedPicture png;
     std::string error;
-    if (!platform::readIndexedPng(path, png, error)) throw Failure{path + ": " + error};
+    if (!image::readIndexedPng(path, png, error)) throw Failure{path + ": " + error};
     flic::Frame frame;
     frame.pixels = std::move(png.pixels);
     frame.palette = png.palette;
@@ -264,7 +263,7 @@ flic::Frame frameFromIndexedPng(const std::string& path) {
     return frame;
 }
 
-bool opaque(const platform::ColourPicture& picture) {
+bool opaque(const image::ColourPicture& picture) {
     for (std::size_t i = 3; i < picture.rgba.size(); i += 4)
         if (picture.rgba[i] != 255) return false;
     return true;
@@ -398,10 +397,10 @@ std::vector<std::string> picturePaths(const std::vector<std::string>& inputs) {
     return paths;
 }
 
-platform::ColourPicture readPicture(const std::string& path) {
-    platform::ColourPicture png;
+image::ColourPicture readPicture(const std::string& path) {
+    image::ColourPicture png;
     std::string error;
-    if (!platform::readColourPng(path, png, error)) {
+    if (!image::readColourPng(path, png, error)) {
         if (png.bitDepth > 8)
             error += ": save it with 8 bits per channel, e.g. with ImageMagick: convert " + path +
                      " -depth 8 OUT.png";
@@ -419,7 +418,7 @@ platform::ColourPicture readPicture(const std::string& path) {
 // Every picture of an animation has the first one's size.
 class SizeCheck {
 public:
-    void check(const std::string& path, const platform::ColourPicture& png) {
+    void check(const std::string& path, const image::ColourPicture& png) {
         if (first_.empty()) {
             first_ = path;
             width_ = png.width;
@@ -468,7 +467,7 @@ public:
 
 private:
     flic::Frame frame(const std::string& path) {
-        const platform::ColourPicture png = readPicture(path);
+        const image::ColourPicture png = readPicture(path);
         sizes_.check(path, png);
         if (png.indexed) {
             flic::Frame frame = frameFromIndexedPng(path);
@@ -482,10 +481,10 @@ private:
         return quantised(path, png, own);
     }
 
-    flic::Frame quantised(const std::string& path, const platform::ColourPicture& png,
+    flic::Frame quantised(const std::string& path, const image::ColourPicture& png,
                           Quantiser& quantiser) {
         sizes_.check(path, png);
-        platform::ColourPicture reduced;
+        image::ColourPicture reduced;
         if (!quantiser.remap(png, reduced)) throw Failure{path + ": cannot quantise the picture"};
         int colours = 0;
         auto frame = indexer_.index(reduced, colours);
@@ -499,7 +498,7 @@ private:
     bool fitTogether(const std::vector<std::string>& paths, Quantiser& shared) {
         std::unordered_set<std::uint32_t> seen;
         for (const std::string& path : paths) {
-            const platform::ColourPicture png = readPicture(path);
+            const image::ColourPicture png = readPicture(path);
             sizes_.check(path, png);
             shared.add(png);
             for (std::size_t i = 0; seen.size() <= 256 && i < png.rgba.size(); i += 4)

@@ -13,15 +13,15 @@ struct Quantiser::State {
 
 namespace {
 
-liq_image* imageOf(liq_attr* attr, const platform::ColourPicture& picture) {
+liq_image* imageOf(liq_attr* attr, const image::ColourPicture& picture) {
     // libimagequant only reads the pixels; its interface takes them as writable.
     return liq_image_create_rgba(attr, const_cast<std::uint8_t*>(picture.rgba.data()),
                                  picture.width, picture.height, 0);
 }
 
 // Writes `image` in the palette of `result` as RGBA into `out`.
-bool writeRemapped(liq_result* result, liq_image* image, const platform::ColourPicture& picture,
-                   platform::ColourPicture& out) {
+bool writeRemapped(liq_result* result, liq_image* image, const image::ColourPicture& picture,
+                   image::ColourPicture& out) {
     const std::size_t pixels = static_cast<std::size_t>(picture.width) * picture.height;
     std::vector<std::uint8_t> indices(pixels);
     if (liq_write_remapped_image(result, image, indices.data(), indices.size()) != LIQ_OK)
@@ -60,7 +60,7 @@ Quantiser::~Quantiser() {
     if (state_->attr) liq_attr_destroy(state_->attr);
 }
 
-void Quantiser::add(const platform::ColourPicture& picture) {
+void Quantiser::add(const image::ColourPicture& picture) {
     if (!state_->histogram) state_->histogram = liq_histogram_create(state_->attr);
     liq_image* image = imageOf(state_->attr, picture);
     if (!image) return;
@@ -78,7 +78,7 @@ bool Quantiser::choose() {
     return true;
 }
 
-bool Quantiser::remap(const platform::ColourPicture& picture, platform::ColourPicture& out) {
+bool Quantiser::remap(const image::ColourPicture& picture, image::ColourPicture& out) {
     liq_image* image = imageOf(state_->attr, picture);
     if (!image) return false;
     bool ok = false;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/indexed_png.h"
+#include "image/indexed_png.h"
 
 namespace flictool {
 
@@ -24,12 +24,12 @@ public:
     Quantiser& operator=(const Quantiser&) = delete;
 
     // Adds a picture (opaque, 8-bit RGBA) to the colours the shared palette is chosen from.
-    void add(const platform::ColourPicture& picture);
+    void add(const image::ColourPicture& picture);
     // Chooses the shared palette from every picture added; false when libimagequant fails.
     bool choose();
     // The picture in the colours of the shared palette (choose() first), or of a palette of its
     // own when nothing was added: RGBA again, at most 256 colours. False when quantising fails.
-    bool remap(const platform::ColourPicture& picture, platform::ColourPicture& out);
+    bool remap(const image::ColourPicture& picture, image::ColourPicture& out);
 
 private:
     struct State;

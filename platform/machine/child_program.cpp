@@ -21,7 +21,6 @@
 
 namespace platform {
 
-
 namespace {
 
 // A signal that ends this program while a child runs ends the child first, then does what it

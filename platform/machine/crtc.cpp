@@ -6,7 +6,6 @@
 
 namespace platform {
 
-
 void Crtc::select(std::uint8_t index) {
     pc_.clock().charge(cost::crtcPortNs);
     index_ = index & 31;

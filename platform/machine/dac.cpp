@@ -10,7 +10,6 @@
 
 namespace platform {
 
-
 void Dac::setReadIndex(std::uint8_t index) {
     pc_.clock().charge(cost::dacPortNs);
     readIndex_ = index;

@@ -148,38 +148,6 @@ void Pc::reportMachineTime() {
     ::close(fd);
 }
 
-void machineTimeFromEnvironment(PcOptions& options) {
-    const auto number = [](const char* name, long long lo) -> std::optional<long long> {
-        const char* text = std::getenv(name);
-        if (!text || !*text) return std::nullopt;
-        errno = 0;
-        char* end = nullptr;
-        const long long value = std::strtoll(text, &end, 10);
-        if (errno != 0 || *end != '\0' || value < lo) return std::nullopt;
-        return value;
-    };
-    if (const auto start = number("TAVRO_MACHINE_NS", 0)) options.startNs = *start;
-    if (const auto fd = number("TAVRO_MACHINE_FD", 3); fd && *fd <= 1'000'000)
-        options.endTimeFd = static_cast<int>(*fd);
-}
-
-void handOverFromEnvironment(PcOptions& options) {
-    const auto descriptor = [](const char* name) {
-        const char* text = std::getenv(name);
-        if (!text || !*text) return -1;
-        errno = 0;
-        char* end = nullptr;
-        const long long value = std::strtoll(text, &end, 10);
-        return errno == 0 && *end == '\0' && value >= 3 && value <= 1'000'000
-                   ? static_cast<int>(value)
-                   : -1;
-    };
-    options.handOverFd = descriptor("TAVRO_PC_FD");
-    options.linkFd = descriptor("TAVRO_PC_LINK_FD");
-    const char* window = std::getenv("TAVRO_WINDOW_ID");
-    options.windowId = window ? window : "";
-}
-
 void Pc::useBackend(std::unique_ptr<Backend> backend) {
     backend_ = std::move(backend);
     shownState_.clear();

@@ -1,7 +1,7 @@
 // One PC across programs, the PC's side: what it hands a child program of ours, takes over
 // from its parent at its start, and hands back at its end (the record is handover.h's).
-#include <poll.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -13,7 +13,6 @@
 #include "platform/machine/pc.h"
 
 namespace platform {
-
 
 PcHandOver Pc::handOverState() const {
     PcHandOver s;

@@ -1,10 +1,14 @@
-// The PC's settings from the TAVRO_ environment variables.
+// The PC's options from the host settings and the TAVRO_ environment variables, and what a
+// parent program hands its child in the environment.
+#include "platform/machine/pc_options.h"
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "platform/host/host.h"
-#include "platform/machine/pc.h"
 
 namespace platform {
 
@@ -92,6 +96,38 @@ PcOptions optionsFrom(const std::string& program, VideoKind defaultVideo,
     handOverFromEnvironment(options);
     if (!options.windowId.empty()) options.settingsPath.clear();
     return options;
+}
+
+void machineTimeFromEnvironment(PcOptions& options) {
+    const auto number = [](const char* name, long long lo) -> std::optional<long long> {
+        const char* text = std::getenv(name);
+        if (!text || !*text) return std::nullopt;
+        errno = 0;
+        char* end = nullptr;
+        const long long value = std::strtoll(text, &end, 10);
+        if (errno != 0 || *end != '\0' || value < lo) return std::nullopt;
+        return value;
+    };
+    if (const auto start = number("TAVRO_MACHINE_NS", 0)) options.startNs = *start;
+    if (const auto fd = number("TAVRO_MACHINE_FD", 3); fd && *fd <= 1'000'000)
+        options.endTimeFd = static_cast<int>(*fd);
+}
+
+void handOverFromEnvironment(PcOptions& options) {
+    const auto descriptor = [](const char* name) {
+        const char* text = std::getenv(name);
+        if (!text || !*text) return -1;
+        errno = 0;
+        char* end = nullptr;
+        const long long value = std::strtoll(text, &end, 10);
+        return errno == 0 && *end == '\0' && value >= 3 && value <= 1'000'000
+                   ? static_cast<int>(value)
+                   : -1;
+    };
+    options.handOverFd = descriptor("TAVRO_PC_FD");
+    options.linkFd = descriptor("TAVRO_PC_LINK_FD");
+    const char* window = std::getenv("TAVRO_WINDOW_ID");
+    options.windowId = window ? window : "";
 }
 
 }  // namespace platform

@@ -83,7 +83,7 @@ private:
     std::vector<std::uint32_t> frame_;
     SDL_Texture* frameTexture_ = nullptr;
     int frameW_ = 0, frameH_ = 0;
-    Picture last_;             // kept to show again after a reset or a child program
+    Picture last_;                  // kept to show again after a reset or a child program
     sdl::WindowGeometry windowed_;  // the window's place when it is not fullscreen
     bool suspended_ = false;
     bool adopted_ = false;  // the parent program's window, drawn in while this program runs

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <set>
 
-#include "assets/compiler/font.h"
+#include "assets/compiler/font_kind.h"
 #include "assets/compiler/grid_kind.h"
 #include "assets/compiler/kinds.h"
 

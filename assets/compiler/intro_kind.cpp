@@ -2,7 +2,7 @@
 // with the codec the player plays it with.
 #include <string>
 
-#include "assets/compiler/intro.h"
+#include "assets/compiler/intro_kind.h"
 #include "assets/src/pictures/intro.h"
 #include "player/flic/flic.h"
 

@@ -1,5 +1,5 @@
 #include "assets/compiler/kinds.h"
-#include "assets/compiler/intro.h"
+#include "assets/compiler/intro_kind.h"
 #include "assets/compiler/maps.h"
 #include "assets/compiler/music.h"
 

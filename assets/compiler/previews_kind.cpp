@@ -5,7 +5,7 @@
 #include <cctype>
 
 #include "assets/compiler/draw.h"
-#include "assets/compiler/font.h"
+#include "assets/compiler/font_kind.h"
 #include "assets/compiler/kinds.h"
 
 namespace assets {

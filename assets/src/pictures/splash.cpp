@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "assets/compiler/font.h"
+#include "assets/compiler/font_kind.h"
 #include "assets/src/pictures/art.h"
 #include "assets/src/pictures/pictures.h"
 #include "assets/src/pictures/zorvan.h"

@@ -108,7 +108,7 @@ public:
     // SHELL: runs the command line through the command interpreter in the current folder,
     // waits for it and returns its exit status. The program is one of ours, found in the
     // programs' folder (findProgram) and started directly with the line split into words;
-    // it runs on this PC (platform/handover.h). A name that finds none prints "Bad command or
+    // it runs on this PC (machine/child_program.cpp). A name that finds none prints "Bad command or
     // file name" and gives 127. Error 7 when there is not enough memory to start it, 5 for
     // other failures.
     int shell(std::string_view commandLine);

@@ -10,7 +10,7 @@ class Pc;
 enum class ClockKind { Real, Virtual };
 
 // Machine time. Waits advance it; so do the operations whose cost gave the original its pace
-// (platform/cost.h). `real`: machine time follows the steady clock and costs are paid by
+// (cost.h). `real`: machine time follows the steady clock and costs are paid by
 // sleeping. `virtual`: time advances only by waits and costs.
 class Clock {
 public:

@@ -97,7 +97,7 @@ private:
     friend class Clock;
     friend class Keyboard;
     friend class Dos;
-    // One PC across programs (platform/handover.cpp).
+    // One PC across programs (pc_handover.cpp, child_program.cpp).
     int runChild(const std::string& path, const std::vector<std::string>& arguments,
                  std::map<std::string, std::string> env, const std::string& folder);
     int waitForChild(int pid, int link);

@@ -49,7 +49,7 @@ struct PcOptions {
 // Unknown values are reported on stderr and the default is used.
 PcOptions optionsFrom(const std::string& program, VideoKind defaultVideo,
                       const std::string& settingsPath);
-// optionsFrom() with the running program's settings file (platform/host.h).
+// optionsFrom() with the running program's settings file (platform/host/host.h).
 PcOptions optionsFromEnvironment(const std::string& program, VideoKind defaultVideo);
 // Reads TAVRO_MACHINE_NS and TAVRO_MACHINE_FD, which a parent program on the virtual clock
 // hands its child (Dos::shell); malformed values are ignored.

@@ -2,16 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 
 #include "platform/dos/errors.h"

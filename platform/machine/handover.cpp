@@ -1,25 +1,17 @@
+// The record of the PC that a parent program hands its child and takes back, and the anonymous
+// file it travels in.
 #include "platform/machine/handover.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/mman.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
-#include "platform/dos/errors.h"
-#include "platform/host/host.h"
-#include "platform/machine/input_script.h"
-#include "platform/machine/pc.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/video.h"
 
 namespace platform {
 

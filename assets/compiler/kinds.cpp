@@ -1,7 +1,7 @@
 #include "assets/compiler/kinds.h"
 #include "assets/compiler/intro_kind.h"
 #include "assets/compiler/maps.h"
-#include "assets/compiler/music.h"
+#include "assets/compiler/score.h"
 
 namespace assets {
 

@@ -1,6 +1,6 @@
 // music/*.txt: note lists -> midi/*.MID (the game plays midi/rumbo.MID).
 #include "assets/compiler/kinds.h"
-#include "assets/compiler/music.h"
+#include "assets/compiler/score.h"
 
 namespace assets {
 

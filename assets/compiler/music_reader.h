@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/compiler/music.h"
+#include "assets/compiler/score.h"
 #include "assets/compiler/source_error.h"
 
 namespace assets::music::notelist {

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <map>
 
-#include "assets/compiler/music.h"
+#include "assets/compiler/score.h"
 
 namespace assets::music {
 

@@ -1,5 +1,5 @@
 // What a note list compiles to: the score's tempo and its checked Standard MIDI File.
-#include "assets/compiler/music.h"
+#include "assets/compiler/score.h"
 
 #include <cmath>
 

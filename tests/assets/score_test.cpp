@@ -8,7 +8,7 @@
 #include <sstream>
 #include <tuple>
 
-#include "assets/compiler/music.h"
+#include "assets/compiler/score.h"
 #include "platform/music/midi_sequencer.h"
 #include "tests/assets/assets_test.h"
 #include "tests/support/case_name.h"

@@ -55,6 +55,8 @@ public:
 
     // Writes the input as the file under test (in memory when the folder is RAM-backed), through
     // a descriptor held open for the whole run: two calls, and no path to look up, per input.
+    // The code under test only reads the file; one that replaced it (a new file renamed over
+    // it) would leave the descriptor on the old one.
     void write(const std::uint8_t* data, std::size_t size) const {
         for (std::size_t done = 0; done < size;) {
             const ssize_t n = ::pwrite(fd_, data + done, size - done, static_cast<off_t>(done));

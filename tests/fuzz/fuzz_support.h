@@ -42,29 +42,36 @@ public:
         folder = pattern;
         file = folder + "/" + relativeFile;
         std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+        fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd_ < 0) std::abort();
     }
     ~Harness() {
+        ::close(fd_);
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
     }
     Harness(const Harness&) = delete;
     Harness& operator=(const Harness&) = delete;
 
-    // Writes the input as the file under test (in memory when the folder is RAM-backed).
+    // Writes the input as the file under test (in memory when the folder is RAM-backed), through
+    // a descriptor held open for the whole run: two calls, and no path to look up, per input.
+    // The code under test only reads the file; one that replaced it (a new file renamed over
+    // it) would leave the descriptor on the old one.
     void write(const std::uint8_t* data, std::size_t size) const {
-        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd < 0) std::abort();
         for (std::size_t done = 0; done < size;) {
-            const ssize_t n = ::write(fd, data + done, size - done);
+            const ssize_t n = ::pwrite(fd_, data + done, size - done, static_cast<off_t>(done));
             if (n <= 0) std::abort();
             done += static_cast<std::size_t>(n);
         }
-        ::close(fd);
+        if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) std::abort();
     }
 
     platform::Pc pc;
     std::string folder;
     std::string file;
+
+private:
+    int fd_ = -1;
 };
 
 // Runs `action`; a BASIC error is an expected outcome of bad input, anything else a fault.

@@ -196,6 +196,13 @@ std::string Dos::resolve(std::string_view path) const {
             current = parentOf(current);
             continue;
         }
+        // A name found as written needs no more look-ups (what holds it must be a folder): the
+        // common case, and the game opens its data files by name all the time.
+        std::string exact = join(current, name);
+        if (pathExists(exact)) {
+            current = std::move(exact);
+            continue;
+        }
         if (!isDirectory(current)) raise(err::PathNotFound);
         const std::string found = findEntry(current, name);
         if (found.empty()) {
@@ -257,9 +264,9 @@ DosFile& Dos::open(int number, std::string_view path, FileMode mode) {
     auto file = std::unique_ptr<DosFile>(new DosFile());
     file->mode_ = mode;
     file->hostPath_ = host;
-    const bool exists = pathExists(host);
-    if (exists && !isRegularFile(host)) raise(err::PathFileAccessError);
-    if (!exists && (mode == FileMode::Input || mode == FileMode::ReadOnly))
+    const EntryKind kind = entryKind(host);
+    if (kind == EntryKind::Other) raise(err::PathFileAccessError);
+    if (kind == EntryKind::Missing && (mode == FileMode::Input || mode == FileMode::ReadOnly))
         raise(err::FileNotFound);
     file->stream_ = openRegularFile(host, mode);
     if (mode == FileMode::Input) {

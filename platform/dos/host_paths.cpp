@@ -32,6 +32,12 @@ bool pathExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+EntryKind entryKind(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return EntryKind::Missing;
+    return S_ISREG(st.st_mode) ? EntryKind::RegularFile : EntryKind::Other;
+}
+
 std::string join(const std::string& folder, const std::string& name) {
     if (folder == "/") return "/" + name;
     return folder + "/" + name;

@@ -12,6 +12,9 @@ std::string lower(std::string_view s);
 bool isDirectory(const std::string& path);
 bool isRegularFile(const std::string& path);
 bool pathExists(const std::string& path);
+// What is at a path, in one look-up.
+enum class EntryKind { Missing, RegularFile, Other };
+EntryKind entryKind(const std::string& path);
 // `name` in `folder` ("/" stays one slash).
 std::string join(const std::string& folder, const std::string& name);
 std::string parentOf(const std::string& folder);

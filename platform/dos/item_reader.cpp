@@ -1,26 +1,41 @@
 #include "platform/dos/item_reader.h"
 
+#include <cstdint>
+
 #include "platform/dos/errors.h"
 #include "platform/dos/numbers.h"
 
 namespace platform {
 
 namespace {
+// Character classes, looked up rather than compared: every character of every file the game
+// reads is classed here.
+enum CharClass : std::uint8_t { Blank = 1, LineEnd = 2, Comma = 4, Quote = 8 };
+struct CharClasses {
+    std::uint8_t of[256];
+};
+constexpr CharClasses charClasses = [] {
+    CharClasses classes{};
+    for (const unsigned char c : {' ', '\t'}) classes.of[c] = Blank;
+    for (const unsigned char c : {'\r', '\n'}) classes.of[c] = LineEnd;
+    classes.of[static_cast<unsigned char>(',')] = Comma;
+    classes.of[static_cast<unsigned char>('"')] = Quote;
+    return classes;
+}();
+// `c` is a character (0..255) or -1 at the end of the text.
+bool inClass(int c, std::uint8_t classes) {
+    return c < 0 || (charClasses.of[c] & classes) != 0;
+}
 bool isBlank(int c) {
-    return c == ' ' || c == '\t';
+    return c >= 0 && charClasses.of[c] == Blank;
 }
 bool isLineEnd(int c) {
-    return c == '\r' || c == '\n';
+    return c >= 0 && charClasses.of[c] == LineEnd;
 }
-bool endsField(int c) {
-    return c < 0 || c == ',' || isLineEnd(c);
-}
-bool endsNumber(int c) {
-    return endsField(c) || isBlank(c);
-}
-bool endsQuote(int c) {
-    return c < 0 || c == '"';
-}
+// The ends of items, each of a type of its own so that a scan calls it directly.
+constexpr auto endsField = [](int c) { return inClass(c, Comma | LineEnd); };
+constexpr auto endsNumber = [](int c) { return inClass(c, Comma | LineEnd | Blank); };
+constexpr auto endsQuote = [](int c) { return inClass(c, Quote); };
 constexpr char endMark = '\x1a';
 }  // namespace
 
@@ -63,14 +78,25 @@ void ItemReader::skipLeading() {
 }
 
 // The characters up to the first one `stop` accepts (kept or passed over); error 15 past the
-// string limit, so that a file with no separators is not scanned to its end.
-std::string ItemReader::scanUntil(bool (*stop)(int), bool keep) {
+// string limit, so that a file with no separators is not scanned to its end. Each piece in hand
+// is scanned in one step: this runs for every character of every file the game reads.
+template <class Stop>
+std::string ItemReader::scanUntil(Stop stop, bool keep) {
     std::string item;
     std::size_t count = 0;
     for (int c = peek(); !stop(c); c = peek()) {
-        if (++count > stringLimit) raise(err::StringTooLong);
-        if (keep) item += static_cast<char>(c);
-        ++pos_;
+        // Every stop takes the end of the text; one that did not would run to the limit.
+        if (c < 0) raise(err::StringTooLong);
+        std::size_t end = pos_;
+        while (end < text_.size() && !stop(static_cast<unsigned char>(text_[end]))) ++end;
+        const std::size_t run = end - pos_;
+        if (count + run > stringLimit) {
+            pos_ += stringLimit - count;
+            raise(err::StringTooLong);
+        }
+        count += run;
+        if (keep) item.append(text_, pos_, run);
+        pos_ = end;
     }
     return item;
 }

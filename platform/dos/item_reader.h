@@ -44,7 +44,8 @@ private:
     void skipBlanksAndLineEnds();
     void skipLeading();
     void finishItem();
-    std::string scanUntil(bool (*stop)(int), bool keep);
+    template <class Stop>
+    std::string scanUntil(Stop stop, bool keep);
     Source source_;
     std::string text_;  // the current piece
     std::size_t pos_ = 0;

@@ -97,6 +97,15 @@ std::string printForm(std::int64_t value) {
 }
 
 double val(std::string_view text) {
+    // The common case, a few plain digits ("063"), needs no number text: up to nine digits are
+    // exact as they stand.
+    if (!text.empty() && text.size() <= 9) {
+        std::int32_t digits = 0;
+        std::size_t at = 0;
+        for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+            digits = digits * 10 + (text[at] - '0');
+        if (at == text.size()) return digits;
+    }
     std::string s;
     for (char c : text)
         if (c != ' ' && c != '\t' && c != '\n') s += c;

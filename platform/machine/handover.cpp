@@ -26,6 +26,7 @@ constexpr std::size_t textAtMost = 65536;
 
 class Writer {
 public:
+    Writer() { out_.reserve(70 * 1024); }
     void bytes(const void* data, std::size_t size) {
         out_.append(static_cast<const char*>(data), size);
     }
@@ -42,6 +43,13 @@ public:
         u64(keys.size());
         for (const BiosKey& k : keys) u8(k.ascii), u8(k.scan);
     }
+    void u16s(const std::vector<std::uint16_t>& words) {
+        std::string part(words.size() * 2, '\0');
+        for (std::size_t i = 0; i < words.size(); ++i)
+            part[2 * i] = static_cast<char>(words[i] & 0xFF),
+                     part[2 * i + 1] = static_cast<char>(words[i] >> 8);
+        out_ += part;
+    }
     std::string take() { return std::move(out_); }
 
 private:
@@ -53,15 +61,23 @@ public:
     explicit Reader(std::string_view in) : in_(in) {}
     bool ok() const { return ok_; }
     bool atEnd() const { return ok_ && at_ == in_.size(); }
-    void bytes(void* data, std::size_t size) {
-        if (size == 0) return;  // an empty buffer may have no storage at all
+    // The next `size` bytes, or nothing (and the record refused) when fewer are left.
+    std::string_view next(std::size_t size) {
         if (!ok_ || in_.size() - at_ < size) {
             ok_ = false;
-            std::memset(data, 0, size);
-            return;
+            return {};
         }
-        std::memcpy(data, in_.data() + at_, size);
+        const std::string_view part = in_.substr(at_, size);
         at_ += size;
+        return part;
+    }
+    void bytes(void* data, std::size_t size) {
+        if (size == 0) return;  // an empty buffer may have no storage at all
+        const std::string_view part = next(size);
+        if (part.empty())
+            std::memset(data, 0, size);
+        else
+            std::memcpy(data, part.data(), size);
     }
     std::uint8_t u8() {
         std::uint8_t v = 0;
@@ -77,22 +93,35 @@ public:
         for (int i = 0; i < 8; ++i) v |= static_cast<std::uint64_t>(u8()) << (8 * i);
         return v;
     }
+    // Words in one piece: the text cells are 2000 of them.
+    void u16s(std::vector<std::uint16_t>& words) {
+        const std::string_view part = next(words.size() * 2);
+        for (std::size_t i = 0; i < words.size(); ++i)
+            words[i] = part.empty() ? 0 : unsignedWord(part, i);
+    }
     std::string text() {
         const std::uint64_t size = u64();
         if (size > textAtMost) ok_ = false;
-        std::string s(ok_ ? size : 0, '\0');
-        bytes(s.data(), s.size());
-        return s;
+        return std::string(next(ok_ ? size : 0));
     }
+    // A count is refused before anything is made for it when the record cannot hold that many.
     std::vector<BiosKey> keys() {
         const std::uint64_t count = u64();
         if (count > keysAtMost) ok_ = false;
+        const std::string_view part = next(ok_ ? count * 2 : 0);
         std::vector<BiosKey> keys(ok_ ? count : 0);
-        for (BiosKey& k : keys) k.ascii = u8(), k.scan = u8();
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            keys[i].ascii = static_cast<std::uint8_t>(part[2 * i]),
+            keys[i].scan = static_cast<std::uint8_t>(part[2 * i + 1]);
         return keys;
     }
 
 private:
+    static std::uint16_t unsignedWord(std::string_view part, std::size_t i) {
+        return static_cast<std::uint16_t>(static_cast<std::uint8_t>(part[2 * i]) |
+                                          static_cast<std::uint8_t>(part[2 * i + 1]) << 8);
+    }
+
     std::string_view in_;
     std::size_t at_ = 0;
     bool ok_ = true;
@@ -110,7 +139,7 @@ std::string encodeHandOver(const PcHandOver& s, HandOverWay way) {
     w.bytes(vram.data(), vram.size());
     std::vector<std::uint16_t> cells = s.cells;
     cells.resize(Video::textColumns * Video::textRows);
-    for (std::uint16_t cell : cells) w.u16(cell);
+    w.u16s(cells);
     w.u8(static_cast<std::uint8_t>(s.cursorRow));
     w.u8(static_cast<std::uint8_t>(s.cursorColumn));
     w.u8(s.cursorVisible ? 1 : 0);
@@ -156,7 +185,7 @@ std::optional<PcHandOver> decodeHandOver(std::string_view bytes, HandOverWay way
     s.vram.resize(64000);
     r.bytes(s.vram.data(), s.vram.size());
     s.cells.resize(Video::textColumns * Video::textRows);
-    for (std::uint16_t& cell : s.cells) cell = r.u16();
+    r.u16s(s.cells);
     s.cursorRow = r.u8();
     s.cursorColumn = r.u8();
     const std::uint8_t cursorShown = r.u8();

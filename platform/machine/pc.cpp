@@ -275,6 +275,11 @@ void Pc::runDueScript() {
 }
 
 void Pc::feedPendingKeys() {
+    // Nothing waits almost always: this runs at every port access and item read.
+    if (pendingKeys_.empty() && hostKeys_.empty()) {
+        hostKeysOverflowed_ = false;
+        return;
+    }
     std::size_t fed = 0;
     while (fed < pendingKeys_.size() && keyboard_.push(pendingKeys_[fed])) ++fed;
     pendingKeys_.erase(pendingKeys_.begin(),

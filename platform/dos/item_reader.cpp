@@ -87,16 +87,18 @@ std::string ItemReader::scanUntil(Stop stop, bool keep) {
     for (int c = peek(); !stop(c); c = peek()) {
         // Every stop takes the end of the text; one that did not would run to the limit.
         if (c < 0) raise(err::StringTooLong);
-        std::size_t end = pos_;
-        while (end < text_.size() && !stop(static_cast<unsigned char>(text_[end]))) ++end;
-        const std::size_t run = end - pos_;
+        const char* const start = text_.data() + pos_;
+        const char* const pieceEnd = text_.data() + text_.size();
+        const char* end = start;
+        while (end != pieceEnd && !stop(static_cast<unsigned char>(*end))) ++end;
+        const auto run = static_cast<std::size_t>(end - start);
         if (count + run > stringLimit) {
             pos_ += stringLimit - count;
             raise(err::StringTooLong);
         }
         count += run;
-        if (keep) item.append(text_, pos_, run);
-        pos_ = end;
+        if (keep) item.append(start, run);
+        pos_ += run;
     }
     return item;
 }

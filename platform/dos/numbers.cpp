@@ -101,10 +101,11 @@ double val(std::string_view text) {
     // exact as they stand.
     if (!text.empty() && text.size() <= 9) {
         std::int32_t digits = 0;
-        std::size_t at = 0;
-        for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
-            digits = digits * 10 + (text[at] - '0');
-        if (at == text.size()) return digits;
+        const char* at = text.data();
+        const char* const end = at + text.size();
+        for (; at != end && static_cast<unsigned char>(*at - '0') <= 9; ++at)
+            digits = digits * 10 + (*at - '0');
+        if (at == end) return digits;
     }
     std::string s;
     for (char c : text)

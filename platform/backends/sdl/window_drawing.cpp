@@ -143,6 +143,11 @@ void WindowBackend::redraw() {
 // Puts the picture on the display: all of it when `whole` (the window's contents are unknown),
 // else what changed since the last time. False when nothing could be drawn.
 bool WindowBackend::show(bool whole) {
+    // A window another program destroyed shows nothing more. OpenGL asks the server first (a
+    // round trip): Mesa's software rasterizer, drawing into a window that is gone, can crash in
+    // its own threads.
+    if (x11WindowGone(window_)) return false;
+    if (way_ == PresentWay::Gpu && !x11WindowStillThere(window_)) return false;
     switch (way_) {
         case PresentWay::Surface:
             return drawSurface(whole);

@@ -63,9 +63,8 @@ bool endsWith(std::string_view text, std::string_view end) {
 
 // An installed game's tavro.cfg that names a data folder which is gone. One that a first run
 // wrote (an install's data tree, <prefix>/share/games/tavro, left behind by a moved prefix or
-// an earlier install elsewhere)
-// is pointed at the data tree this game has, keeping the sound and delay answers; any other is
-// the user's, and the start-up's error screen says the rest.
+// an earlier install elsewhere) is pointed at the data tree this game has, keeping the sound
+// and delay answers; any other is the user's, and the start-up's error screen says the rest.
 void findTheDataAgain(platform::Pc& pc, const platform::HostFolders& folders) {
     const std::string file = folders.userFolder + "/" + setup::configName;
     // Read on the side, at no machine time: the start-up reads it again as it always did.

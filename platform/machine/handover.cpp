@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +27,7 @@ constexpr std::size_t textAtMost = 65536;
 
 class Writer {
 public:
-    Writer() { out_.reserve(70 * 1024); }
+    Writer() { out_.reserve(70 * 1024); }  // a record without a recording's frame
     void bytes(const void* data, std::size_t size) {
         out_.append(static_cast<const char*>(data), size);
     }
@@ -45,9 +46,10 @@ public:
     }
     void u16s(const std::vector<std::uint16_t>& words) {
         std::string part(words.size() * 2, '\0');
-        for (std::size_t i = 0; i < words.size(); ++i)
-            part[2 * i] = static_cast<char>(words[i] & 0xFF),
-                     part[2 * i + 1] = static_cast<char>(words[i] >> 8);
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            part[2 * i] = static_cast<char>(words[i] & 0xFF);
+            part[2 * i + 1] = static_cast<char>(words[i] >> 8);
+        }
         out_ += part;
     }
     std::string take() { return std::move(out_); }
@@ -96,8 +98,13 @@ public:
     // Words in one piece: the text cells are 2000 of them.
     void u16s(std::vector<std::uint16_t>& words) {
         const std::string_view part = next(words.size() * 2);
+        if (!ok_) {
+            std::fill(words.begin(), words.end(), std::uint16_t{0});
+            return;
+        }
         for (std::size_t i = 0; i < words.size(); ++i)
-            words[i] = part.empty() ? 0 : unsignedWord(part, i);
+            words[i] =
+                static_cast<std::uint16_t>(byteAt(part, 2 * i) | byteAt(part, 2 * i + 1) << 8);
     }
     std::string text() {
         const std::uint64_t size = u64();
@@ -110,16 +117,16 @@ public:
         if (count > keysAtMost) ok_ = false;
         const std::string_view part = next(ok_ ? count * 2 : 0);
         std::vector<BiosKey> keys(ok_ ? count : 0);
-        for (std::size_t i = 0; i < keys.size(); ++i)
-            keys[i].ascii = static_cast<std::uint8_t>(part[2 * i]),
-            keys[i].scan = static_cast<std::uint8_t>(part[2 * i + 1]);
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            keys[i].ascii = byteAt(part, 2 * i);
+            keys[i].scan = byteAt(part, 2 * i + 1);
+        }
         return keys;
     }
 
 private:
-    static std::uint16_t unsignedWord(std::string_view part, std::size_t i) {
-        return static_cast<std::uint16_t>(static_cast<std::uint8_t>(part[2 * i]) |
-                                          static_cast<std::uint8_t>(part[2 * i + 1]) << 8);
+    static std::uint8_t byteAt(std::string_view part, std::size_t i) {
+        return static_cast<std::uint8_t>(part[i]);
     }
 
     std::string_view in_;

@@ -204,7 +204,7 @@ std::string Dos::resolve(std::string_view path) const {
             continue;
         }
         if (!isDirectory(current)) raise(err::PathNotFound);
-        const std::string found = findEntry(current, name);
+        const std::string found = findEntryIgnoringCase(current, name);
         if (found.empty()) {
             if (!last) raise(err::PathNotFound);
             return join(current, name);

@@ -23,13 +23,11 @@ bool isDirectory(const std::string& path) {
 }
 
 bool isRegularFile(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return entryKind(path) == EntryKind::RegularFile;
 }
 
 bool pathExists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
+    return entryKind(path) != EntryKind::Missing;
 }
 
 EntryKind entryKind(const std::string& path) {
@@ -51,6 +49,10 @@ std::string parentOf(const std::string& folder) {
 
 std::string findEntry(const std::string& folder, const std::string& name) {
     if (pathExists(join(folder, name))) return name;
+    return findEntryIgnoringCase(folder, name);
+}
+
+std::string findEntryIgnoringCase(const std::string& folder, const std::string& name) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return "";
     const std::string wanted = lower(name);

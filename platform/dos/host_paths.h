@@ -21,6 +21,8 @@ std::string parentOf(const std::string& folder);
 // The entry of `folder` whose name matches `name` without regard to case (the exact name
 // first), or "" when there is none.
 std::string findEntry(const std::string& folder, const std::string& name);
+// The same without the look-up of the exact name first: for a caller that has looked.
+std::string findEntryIgnoringCase(const std::string& folder, const std::string& name);
 // A DOS wildcard match: '*' any run of characters, '?' any one, without regard to case.
 bool wildcardMatch(std::string_view pattern, std::string_view name);
 

@@ -22,9 +22,9 @@ constexpr CharClasses charClasses = [] {
     classes.of[static_cast<unsigned char>('"')] = Quote;
     return classes;
 }();
-// `c` is a character (0..255) or -1 at the end of the text.
+// `c` is a character (0..255).
 bool inClass(int c, std::uint8_t classes) {
-    return c < 0 || (charClasses.of[c] & classes) != 0;
+    return (charClasses.of[c] & classes) != 0;
 }
 bool isBlank(int c) {
     return c >= 0 && charClasses.of[c] == Blank;
@@ -32,7 +32,8 @@ bool isBlank(int c) {
 bool isLineEnd(int c) {
     return c >= 0 && charClasses.of[c] == LineEnd;
 }
-// The ends of items, each of a type of its own so that a scan calls it directly.
+// What ends an item besides the end of the text, each of a type of its own so that a scan calls
+// it directly.
 constexpr auto endsField = [](int c) { return inClass(c, Comma | LineEnd); };
 constexpr auto endsNumber = [](int c) { return inClass(c, Comma | LineEnd | Blank); };
 constexpr auto endsQuote = [](int c) { return inClass(c, Quote); };
@@ -84,9 +85,8 @@ template <class Stop>
 std::string ItemReader::scanUntil(Stop stop, bool keep) {
     std::string item;
     std::size_t count = 0;
-    for (int c = peek(); !stop(c); c = peek()) {
-        // Every stop takes the end of the text; one that did not would run to the limit.
-        if (c < 0) raise(err::StringTooLong);
+    // The end of the text ends every item.
+    for (int c = peek(); c >= 0 && !stop(c); c = peek()) {
         const char* const start = text_.data() + pos_;
         const char* const pieceEnd = text_.data() + text_.size();
         const char* end = start;

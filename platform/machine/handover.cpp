@@ -45,12 +45,12 @@ public:
         for (const BiosKey& k : keys) u8(k.ascii), u8(k.scan);
     }
     void u16s(const std::vector<std::uint16_t>& words) {
-        std::string part(words.size() * 2, '\0');
+        const std::size_t at = out_.size();
+        out_.resize(at + words.size() * 2);
         for (std::size_t i = 0; i < words.size(); ++i) {
-            part[2 * i] = static_cast<char>(words[i] & 0xFF);
-            part[2 * i + 1] = static_cast<char>(words[i] >> 8);
+            out_[at + 2 * i] = static_cast<char>(words[i] & 0xFF);
+            out_[at + 2 * i + 1] = static_cast<char>(words[i] >> 8);
         }
-        out_ += part;
     }
     std::string take() { return std::move(out_); }
 

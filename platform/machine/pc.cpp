@@ -276,15 +276,13 @@ void Pc::runDueScript() {
 
 void Pc::feedPendingKeys() {
     // Nothing waits almost always: this runs at every port access and item read.
-    if (pendingKeys_.empty() && hostKeys_.empty()) {
-        hostKeysOverflowed_ = false;
-        return;
+    if (!pendingKeys_.empty()) {
+        std::size_t fed = 0;
+        while (fed < pendingKeys_.size() && keyboard_.push(pendingKeys_[fed])) ++fed;
+        pendingKeys_.erase(pendingKeys_.begin(),
+                           pendingKeys_.begin() + static_cast<std::ptrdiff_t>(fed));
+        if (!pendingKeys_.empty()) return;
     }
-    std::size_t fed = 0;
-    while (fed < pendingKeys_.size() && keyboard_.push(pendingKeys_[fed])) ++fed;
-    pendingKeys_.erase(pendingKeys_.begin(),
-                       pendingKeys_.begin() + static_cast<std::ptrdiff_t>(fed));
-    if (!pendingKeys_.empty()) return;
     while (!hostKeys_.empty() && keyboard_.push(hostKeys_.front())) hostKeys_.pop_front();
     if (hostKeys_.empty()) hostKeysOverflowed_ = false;
 }

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "player/flic/flic.h"
+#include "flic/flic.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include <iterator>
 #include <map>
 
-#include "player/flic/flic.h"
+#include "flic/flic.h"
 
 namespace flicbench {
 namespace {

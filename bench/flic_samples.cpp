@@ -11,7 +11,7 @@
 //   flic_samples mutate FILE SEED OUT   writes FILE with a few bytes after its header changed
 //
 // The writer here emits the chunks straight from the published FLI/FLC layout and shares no
-// code with player/flic's encoder, so the timings rest on files from two independent writers.
+// code with flic/'s encoder, so the timings rest on files from two independent writers.
 // Its frames are made of operations (skip, copy, run), not of differences between pictures.
 #include <chrono>
 #include <cstdint>
@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "bench/flic_floor.h"
-#include "player/flic/flic.h"
+#include "flic/flic.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <stdexcept>
 
-#include "player/flic/flic.h"
+#include "flic/flic.h"
 
 namespace platform {
 class DosFile;

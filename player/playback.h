@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "player/flic/flic.h"
+#include "flic/flic.h"
 #include "player/keys.h"
 #include "player/messages.h"
 #include "player/overlay.h"

@@ -4,8 +4,8 @@
 #include <memory>
 #include <optional>
 
+#include "flic/flic.h"
 #include "platform/machine/pc.h"
-#include "player/flic/flic.h"
 #include "player/messages.h"
 #include "player/options.h"
 #include "player/overlay.h"

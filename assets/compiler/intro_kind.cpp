@@ -4,7 +4,7 @@
 
 #include "assets/compiler/intro_kind.h"
 #include "assets/src/pictures/intro.h"
-#include "player/flic/flic.h"
+#include "flic/flic.h"
 
 namespace assets {
 

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "player/flic/flic.h"
+#include "flic/flic.h"
 
 namespace platform {
 

@@ -7,8 +7,8 @@
 
 #include "assets/compiler/image.h"
 #include "assets/compiler/palette.h"
+#include "flic/flic.h"
 #include "platform/dos/item_reader.h"
-#include "player/flic/flic.h"
 #include "tests/assets/assets_test.h"
 
 namespace {

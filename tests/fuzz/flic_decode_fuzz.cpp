@@ -4,8 +4,8 @@
 // may be read or written out of bounds, and every walk must end.
 #include <vector>
 
+#include "flic/flic.h"
 #include "fuzz_support.h"
-#include "player/flic/flic.h"
 #include "player/pc_sources.h"
 
 namespace {

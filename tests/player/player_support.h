@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "../support/test_pc.h"
+#include "flic/flic.h"
 #include "image/png.h"
 #include "platform/machine/pc.h"
-#include "player/flic/flic.h"
 #include "player/font6.h"
 #include "player/player.h"
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "../support/test_pc.h"
+#include "flic/flic.h"
 #include "image/png.h"
-#include "player/flic/flic.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "flic/flic.h"
 #include "image/indexed_png.h"
-#include "player/flic/flic.h"
 
 namespace flictool {
 

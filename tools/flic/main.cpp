@@ -15,10 +15,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "flic/flic.h"
 #include "image/indexed_png.h"
 #include "platform/host/command_line.h"
 #include "platform/host/host.h"
-#include "player/flic/flic.h"
 #include "tools/flic/colours.h"
 #include "tools/flic/quantise.h"
 

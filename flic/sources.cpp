@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "player/flic/flic.h"
+#include "flic/flic.h"
 
 namespace flic {
 

@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "player/flic/bytes.h"
-#include "player/flic/encode_chunks.h"
-#include "player/flic/flic.h"
+#include "flic/bytes.h"
+#include "flic/encode_chunks.h"
+#include "flic/flic.h"
 
 namespace flic {
 namespace {

@@ -1,8 +1,8 @@
 // The 128-byte file header.
 #include <algorithm>
 
-#include "player/flic/bytes.h"
-#include "player/flic/flic.h"
+#include "flic/bytes.h"
+#include "flic/flic.h"
 
 namespace flic {
 

@@ -1,6 +1,6 @@
 // The record walk: record headers, the first frame, one pass in playback order.
-#include "player/flic/bytes.h"
-#include "player/flic/flic.h"
+#include "flic/bytes.h"
+#include "flic/flic.h"
 
 namespace flic {
 

@@ -1,12 +1,12 @@
 // The chunk encoders. Each line of a delta or run-length chunk is laid out by a shortest-path
 // search over its positions, so runs are skipped, repeated or copied wherever that is smallest and
 // packets are split at their length limits.
-#include "player/flic/encode_chunks.h"
+#include "flic/encode_chunks.h"
 
 #include <algorithm>
 #include <climits>
 
-#include "player/flic/bytes.h"
+#include "flic/bytes.h"
 
 namespace flic {
 namespace encoding {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "player/flic/bytes.h"
-#include "player/flic/flic.h"
+#include "flic/bytes.h"
+#include "flic/flic.h"
 
 namespace flic {
 

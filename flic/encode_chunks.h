@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "player/flic/flic.h"
+#include "flic/flic.h"
 
 namespace flic::encoding {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/machine/pc.h"
+#include "platform/pc/pc.h"
 
 namespace player {
 

@@ -5,7 +5,7 @@
 
 #include "../support/test_pc.h"
 #include "image/png.h"
-#include "platform/machine/input_script.h"
+#include "platform/pc/input_script.h"
 
 using namespace platform;
 using testing_pc::headlessOptions;

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/machine/clock.h"
-#include "platform/machine/settings.h"
 #include "platform/music/midi.h"
+#include "platform/pc/settings.h"
 
 namespace platform {
 

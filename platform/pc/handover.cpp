@@ -1,6 +1,6 @@
 // The record of the PC that a parent program hands its child and takes back, and the anonymous
 // file it travels in.
-#include "platform/machine/handover.h"
+#include "platform/pc/handover.h"
 
 #include <sys/mman.h>
 #include <sys/stat.h>

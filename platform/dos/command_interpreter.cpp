@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/console.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/errors.h"
 #include "platform/dos/host_paths.h"
+#include "platform/dos/program_starter.h"
 #include "platform/host/host.h"
 
 namespace platform {

@@ -11,10 +11,12 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/dos/console.h"
 #include "platform/dos/errors.h"
 #include "platform/dos/host_paths.h"
 #include "platform/host/host.h"
 #include "platform/host/host_file.h"
+#include "platform/machine/clock.h"
 #include "platform/machine/cost.h"
 
 extern char** environ;

@@ -13,12 +13,13 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos/console.h"
 #include "platform/dos/item_reader.h"
-#include "platform/dos/program_starter.h"
-#include "platform/machine/clock.h"
 
 namespace platform {
+
+class Clock;
+class Console;
+class ProgramStarter;
 
 enum class FileMode {
     Input,     // sequential text reading, in pieces as the items are read

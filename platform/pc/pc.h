@@ -15,6 +15,7 @@
 #include "platform/dos/console.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/errors.h"
+#include "platform/dos/program_starter.h"
 #include "platform/dos/xms.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/crtc.h"

@@ -153,7 +153,7 @@ void Pc::service() {
         ~Leave() { flag = false; }
     } leave{inService_};
     Parts& parts = *parts_;
-    if (backend_->interactive()) enterBackend();
+    if (backend_->interactive()) serveBackend();
     parts.recording.recordDue();
     runDueScript();
     parts.typeAhead.feed();
@@ -169,7 +169,7 @@ void Pc::service() {
 
 // Host events are fetched and the screen shown every few milliseconds of host time: the PC is
 // entered far more often (every colour-table port access, every poll).
-void Pc::enterBackend() {
+void Pc::serveBackend() {
     const std::int64_t host = hostNowNs();
     if (host - lastEventsNs_ >= 4'000'000) {
         lastEventsNs_ = host;

@@ -112,7 +112,8 @@ private:
     void scaleChosen(int scale) override;
 
     void runDueScript();
-    void enterBackend();
+    // An interactive backend's part of service(): host events, and the picture when due.
+    void serveBackend();
     // When the next picture is due in a window (a long wait wakes for it), else never.
     std::int64_t nextPresentNs() const;
     [[noreturn]] void scriptExhausted();

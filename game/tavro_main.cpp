@@ -12,10 +12,10 @@
 #include "platform/host/command_line.h"
 #include "platform/host/host.h"
 #include "platform/host/host_file.h"
-#include "platform/machine/input_script.h"
-#include "platform/machine/pc.h"
 #include "platform/music/midi.h"
 #include "platform/music/soundfonts.h"
+#include "platform/pc/input_script.h"
+#include "platform/pc/pc.h"
 #include "setup/config.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "platform/host/command_line.h"
 #include "platform/host/host.h"
-#include "platform/machine/input_script.h"
-#include "platform/machine/pc.h"
+#include "platform/pc/input_script.h"
+#include "platform/pc/pc.h"
 #include "player/player.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/host/host.h"
-#include "platform/machine/pc.h"
+#include "platform/pc/pc.h"
 
 namespace player {
 

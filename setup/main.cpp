@@ -8,8 +8,8 @@
 #include "image/font8x8.h"
 #include "platform/host/command_line.h"
 #include "platform/host/host.h"
-#include "platform/machine/input_script.h"
-#include "platform/machine/pc.h"
+#include "platform/pc/input_script.h"
+#include "platform/pc/pc.h"
 #include "setup/dialogue.h"
 
 namespace {

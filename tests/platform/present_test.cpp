@@ -11,7 +11,7 @@
 
 #include "../support/test_pc.h"
 #include "platform/machine/cost.h"
-#include "platform/machine/pc.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "platform/backends/backend.h"
-#include "platform/machine/pc.h"
+#include "platform/pc/pc.h"
 #include "terminal_support.h"
 
 namespace platform {

@@ -14,7 +14,7 @@
 
 #include "../support/test_pc.h"
 #include "image/png.h"
-#include "platform/machine/input_script.h"
+#include "platform/pc/input_script.h"
 #include "tests/program/built_game.h"
 
 using namespace platform;

@@ -17,7 +17,7 @@
 #include "game/core/timing.h"
 #include "game/world/map.h"
 #include "platform/backends/backend.h"
-#include "platform/machine/pc.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "../support/virtual_pad.h"
 #include "platform/backends/backend.h"
 #include "platform/machine/controller_map.h"
-#include "platform/machine/pc.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

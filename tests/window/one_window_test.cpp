@@ -16,7 +16,7 @@
 
 #include "../support/test_pc.h"
 #include "flic/flic.h"
-#include "platform/machine/pc.h"
+#include "platform/pc/pc.h"
 // Last: Xlib's macros (None, Bool) would clash with the names above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -13,8 +13,9 @@
 
 #include "../support/test_pc.h"
 #include "platform/backends/backend.h"
-#include "platform/machine/pc.h"
-#include "platform/machine/settings.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/recorder.h"
+#include "platform/pc/settings.h"
 
 namespace {
 

@@ -53,8 +53,8 @@ bool takesWords(Format format, Size size) {
 // on scattered single pixels and odd-length runs. On equal sizes DELTA_FLC goes before
 // DELTA_FLI, a delta before BYTE_RUN and BYTE_RUN before FLI_COPY; each kind is laid out only as
 // far as it could still be chosen, so the kinds after the first cost little when they lose.
-std::optional<Bytes> changeChunk(Image previous, Image picture, Format format,
-                                 const Change& change, std::size_t limit) {
+std::optional<Bytes> changeChunk(Image previous, Image picture, Format format, const Change& change,
+                                 std::size_t limit) {
     if (allBlack(picture)) return blackChunk();
     const int height = picture.size.height;
     std::optional<DeltaLayout> delta;
@@ -271,8 +271,8 @@ BoundedRecord encodeRecordBounded(Frame& shown, const Frame& target, Format form
     int end = size.height;  // the lines above `end` are the target's after the record
     if (!change.any()) {
         // Colours alone.
-    } else if (auto whole = first ? std::nullopt
-                                  : changeChunk(base, picture, format, change, room)) {
+    } else if (auto whole =
+                   first ? std::nullopt : changeChunk(base, picture, format, change, room)) {
         chunks.push_back(std::move(*whole));
     } else {
         // The changed lines from the top that fit, in the delta that holds the most of them.

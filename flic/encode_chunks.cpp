@@ -90,9 +90,16 @@ private:
 
 // The tables of a line's search, kept per thread: a frame's lines reuse them.
 struct Search {
-    std::vector<Cost> boundary, started;
+    // A table of costs for a line of `width`, whose new entries are unreachable.
+    static Cost* costs(std::vector<Cost>& table, int width) {
+        const auto n = static_cast<std::size_t>(width) + 1;
+        if (table.size() < n) table.resize(n, unreachable);
+        return table.data();
+    }
+    std::vector<Cost> boundary, started;  // of deltas: unreachable between lines
+    std::vector<Cost> best;               // of BYTE_RUN
     std::vector<Packet> boundaryVia;
-    std::vector<int> boundaryFrom, startedFrom, same, runs;
+    std::vector<int> boundaryFrom, startedFrom, same, runs, touchedBefore;
     CopyWindow copies[2];
 };
 
@@ -119,7 +126,7 @@ int firstDifference(const std::uint8_t* a, const std::uint8_t* b, int width) {
         if (u != v) {
             const std::uint64_t d = u ^ v;
             return x + (std::endian::native == std::endian::little ? std::countr_zero(d)
-                                                                    : std::countl_zero(d)) /
+                                                                   : std::countl_zero(d)) /
                            8;
         }
     }
@@ -138,7 +145,7 @@ int lastDifference(const std::uint8_t* a, const std::uint8_t* b, int first, int 
         if (u != v) {
             const std::uint64_t d = u ^ v;
             return x - (std::endian::native == std::endian::little ? std::countl_zero(d)
-                                                                    : std::countr_zero(d)) /
+                                                                   : std::countr_zero(d)) /
                            8;
         }
     }
@@ -155,7 +162,7 @@ int lastDifference(const std::uint8_t* a, const std::uint8_t* b, int first, int 
 void byteRunPackets(const std::uint8_t* row, int width, std::vector<Packet>& packets) {
     Search& s = search();
     int* runs = room(s.runs, width + 1);
-    Cost* best = room(s.boundary, width + 1);
+    Cost* best = room(s.best, width + 1);
     Packet* via = room(s.boundaryVia, width + 1);
     equalRuns(row, 0, width, runs);
     std::fill(best, best + width + 1, unreachable);
@@ -211,83 +218,121 @@ struct DeltaRules {
 constexpr DeltaRules fliRules{1, 127, 128, 1, 0};
 constexpr DeltaRules flcRules{2, 127, 128, 2, 1};
 
+// The furthest a repeat started left of `lastChanged` can end: the end of the run of equal
+// pixels (of the pattern of two, for words) that goes on past it, at most a whole repeat on.
+template <const DeltaRules& rules>
+int repeatsReach(const std::uint8_t* row, int width, int lastChanged) {
+    constexpr int unit = rules.pixelsPerUnit;
+    const int most = std::min(width, lastChanged - 1 + rules.maxRepeat * unit);
+    int x = lastChanged + unit - 1;
+    while (x < most && row[x] == row[x - unit]) ++x;
+    return std::min(width, x);
+}
+
 // Appends the packets that turn row `old` into `row`, whose changed pixels are `span` (not
 // empty), to `packets`.
 //
 // The search visits only the positions that can matter. Left of the first changed pixel f
-// nothing is reachable but B[0] and the S its longest skips reach (S[min(255, f)] and, for words,
-// the one before), so it goes from 0 straight there. Right of the last changed pixel l no S is
-// reachable (a skip from x < l stops before l), so no packet starts there: a copy that runs past
-// l (past l + 1 for words, by parity) costs more than the same copy stopped at l, whose B is
-// among the ends, and the one repeat that may run past l was relaxed before l. So the search
-// stops at l (l + 1) and the end is the cheapest B from l on, as over the whole line.
-void deltaPackets(const std::uint8_t* old, const std::uint8_t* row, int width,
-                  const DeltaRules& rules, Span span, std::vector<Packet>& packets) {
+// every pixel is unchanged, so a path there is worth following only while it costs no more than
+// the chain of longest skips (two bytes a packet): whatever a path that costs more does from
+// there on, a packet started at f (or f - 1 for words) does as well after the chain, so it can be
+// neither the cheapest nor decide a tie; from 0 the search goes straight to the first position
+// that is worth it. Right of the last changed pixel l no S is reachable (a skip from x < l stops
+// before l), so no packet starts there: a copy that runs past l (past l + 1 for words, by
+// parity) costs more than the same copy stopped at l, whose B is among the ends, and the repeats
+// that may run past l were relaxed before l. So the search stops at l (l + 1) and the end is the
+// cheapest B from l on, as over the whole line. The tables are left unreachable between lines,
+// so only the positions a line touches are set back.
+template <const DeltaRules& rules>
+void deltaPackets(const std::uint8_t* old, const std::uint8_t* row, int width, Span span,
+                  std::vector<Packet>& packets) {
     const int first = span.first, lastChanged = span.end;
-    const int unit = rules.pixelsPerUnit;
-    // The furthest a packet started before lastChanged can end.
-    const int reach =
-        std::min(width, lastChanged - 1 + std::max(rules.maxCopy, rules.maxRepeat) * unit);
-    const int start = std::max(0, std::min(255, first) - rules.shorterSkips);
+    constexpr int unit = rules.pixelsPerUnit;
     const int stop = unit == 1 ? lastChanged : std::min(width, lastChanged + 1);
+    const int reach = repeatsReach<rules>(row, width, lastChanged);
+    const int start = std::max(0, std::min(255, first) - rules.shorterSkips);
 
     Search& s = search();
-    Cost* boundary = room(s.boundary, width + 1);
-    Cost* started = room(s.started, width + 1);
+    Cost* boundary = s.costs(s.boundary, width);
+    Cost* started = s.costs(s.started, width);
     Packet* boundaryVia = room(s.boundaryVia, width + 1);  // the run that ended here
     int* boundaryFrom = room(s.boundaryFrom, width + 1);
     int* startedFrom = room(s.startedFrom, width + 1);
-    int* same = room(s.same, width + 1);  // unchanged pixels from x on
-    int* runs = room(s.runs, width + 1);
-    std::fill(boundary + start, boundary + reach + 1, unreachable);
-    std::fill(started + start, started + reach + 1, unreachable);
-    boundary[0] = cost(0, 0);
-    started[0] = unreachable;
-    boundaryFrom[0] = -1;
-    same[0] = first;
+    int* same = room(s.same, width + 1);                // unchanged pixels from x on, from f
+    int* runs = room(s.runs, width + 1);                // equal pixels from x on, from f
+    std::vector<int>& touchedBefore = s.touchedBefore;  // positions left of f that were set
+    touchedBefore.clear();
     same[lastChanged - 1] = 0;
-    for (int x = lastChanged - 2; x >= start; --x)
-        same[x] = old[x] == row[x] ? same[x + 1] + 1 : 0;
-    if (unit == 1) equalRuns(row, start, std::min(width, lastChanged + rules.maxRepeat), runs);
+    for (int x = lastChanged - 2; x >= first; --x) same[x] = old[x] == row[x] ? same[x + 1] + 1 : 0;
+    if constexpr (unit == 1) equalRuns(row, first, reach, runs);
+    const auto unchangedFrom = [&](int x) { return x < first ? first - x : same[x]; };
+    const auto equalFrom = [&](int x) {
+        if (x >= first) return runs[x];
+        int r = 1;
+        while (r < rules.maxRepeat && x + r < width && row[x + r] == row[x]) ++r;
+        return r;
+    };
+    const auto touch = [&](int x) {
+        if (x < first) touchedBefore.push_back(x);
+    };
 
     const auto reachBoundary = [&](int to, Cost c, int from, Op op, int length) {
         if (c < boundary[to]) {
+            touch(to);
             boundary[to] = c;
             boundaryFrom[to] = from;
             boundaryVia[to] = Packet{0, op, length};
         }
     };
+    touch(0);
+    boundary[0] = cost(0, 0);
+    boundaryFrom[0] = -1;
+    const int hops = std::max(1, (first + 254) / 255);
+    const Cost startedAtMost = cost(2 * hops, hops);
+    const Cost boundaryAtMost = cost(2 * hops - 2, hops - 1);
+    int copiesWorthUntil = -1;  // copies left of f from there on cost more than the chain
+
     CopyWindow* copies = s.copies;  // by parity (words)
     copies[0].reset(width);
     copies[1].reset(width);
     for (int x = 0; x <= stop; x = x == 0 ? std::max(1, start) : x + 1) {
+        const bool before = x < first;
+        if (before && x > copiesWorthUntil && !reachable(boundary[x]) && !reachable(started[x]))
+            continue;
         CopyWindow& window = copies[x % unit];
         const int from = window.cheapest(x - rules.maxCopy * unit);
         if (from >= 0)
             reachBoundary(x, started[from] + cost(x - from, 0), from, Op::Copy, (x - from) / unit);
         // A copy of nothing: the packet only moves the position on (a skip beyond 255).
         reachBoundary(x, started[x], x, Op::Copy, 0);
-        if (x < lastChanged && reachable(boundary[x])) {
-            const int longest = std::min(255, same[x]);
+        if (x < lastChanged && reachable(boundary[x]) &&
+            !(before && boundary[x] > boundaryAtMost)) {
+            const int longest = std::min(255, unchangedFrom(x));
             for (int k = std::max(0, longest - rules.shorterSkips); k <= longest; ++k) {
                 const Cost c = boundary[x] + cost(2, 1);
                 if (c < started[x + k]) {
+                    touch(x + k);
                     started[x + k] = c;
                     startedFrom[x + k] = x;
                 }
             }
         }
         if (x >= width || !reachable(started[x])) continue;
+        if (before) {
+            if (started[x] > startedAtMost) continue;
+            copiesWorthUntil =
+                std::max(copiesWorthUntil,
+                         x + static_cast<int>((boundaryAtMost - started[x]) / perByte) + 1);
+        }
         window.push(x, started[x]);
-        if (unit == 1) {
+        if constexpr (unit == 1) {
             // A longer repeat never costs more than a shorter one.
-            const int r = std::min(rules.maxRepeat, runs[x]);
+            const int r = std::min(rules.maxRepeat, equalFrom(x));
             reachBoundary(x + r, started[x] + cost(rules.repeatBytes, 0), x, Op::Repeat, r);
         } else {
             for (int r = 1; r <= rules.maxRepeat && x + 2 * r <= width; ++r) {
                 if (row[x + 2 * r - 2] != row[x] || row[x + 2 * r - 1] != row[x + 1]) break;
-                reachBoundary(x + 2 * r, started[x] + cost(rules.repeatBytes, 0), x, Op::Repeat,
-                              r);
+                reachBoundary(x + 2 * r, started[x] + cost(rules.repeatBytes, 0), x, Op::Repeat, r);
             }
         }
     }
@@ -305,6 +350,10 @@ void deltaPackets(const std::uint8_t* old, const std::uint8_t* row, int width,
         x = from;
     }
     std::reverse(packets.begin() + static_cast<std::ptrdiff_t>(firstPacket), packets.end());
+
+    for (int x : touchedBefore) boundary[x] = started[x] = unreachable;
+    std::fill(boundary + first, boundary + reach + 1, unreachable);
+    std::fill(started + first, started + reach + 1, unreachable);
 }
 
 // The fallback for a line that would need more packets than its count holds: one copy from the
@@ -391,6 +440,7 @@ DeltaLayout::DeltaLayout(DeltaKind kind, Image previous, Image picture, const Ch
     const bool words = kind == DeltaKind::Flc;
     const DeltaRules& rules = words ? flcRules : fliRules;
     const std::size_t most = words ? maxFlcPackets : maxFliPackets;
+    const auto rowBytes = static_cast<std::size_t>(width);
     // The chunk so far: DELTA_FLI a count byte for every line from the first changed one,
     // DELTA_FLC the skip words before each changed line.
     std::size_t size = chunkHeaderSize + (words ? 2 : 4);
@@ -400,19 +450,31 @@ DeltaLayout::DeltaLayout(DeltaKind kind, Image previous, Image picture, const Ch
         const Span span = change.lines[y];
         if (span.empty()) continue;
         Line& line = lines_[y];
-        line.firstPacket = static_cast<std::uint32_t>(packets_.size());
-        deltaPackets(previous.line(y), picture.line(y), width, rules, span, packets_);
-        if (packets_.size() - line.firstPacket > most) {
-            packets_.resize(line.firstPacket);
-            copyThrough(span, rules.pixelsPerUnit, packets_);
+        // A line doubled from the one above (as the recorder's 320x200 screens are) is laid out
+        // alike: the search depends on the two rows alone.
+        const bool asAbove = y > 0 && lines_[y - 1].packets > 0 &&
+                             std::memcmp(previous.line(y - 1), previous.line(y), rowBytes) == 0 &&
+                             std::memcmp(picture.line(y - 1), picture.line(y), rowBytes) == 0;
+        if (asAbove) {
+            line = lines_[y - 1];
+        } else {
+            line.firstPacket = static_cast<std::uint32_t>(packets_.size());
+            if (words)
+                deltaPackets<flcRules>(previous.line(y), picture.line(y), width, span, packets_);
+            else
+                deltaPackets<fliRules>(previous.line(y), picture.line(y), width, span, packets_);
+            if (packets_.size() - line.firstPacket > most) {
+                packets_.resize(line.firstPacket);
+                copyThrough(span, rules.pixelsPerUnit, packets_);
+            }
+            line.packets = static_cast<std::uint32_t>(packets_.size() - line.firstPacket);
+            line.bytes =
+                deltaBytes(packets_.data() + line.firstPacket, line.packets, rules.pixelsPerUnit);
         }
-        line.packets = static_cast<std::uint32_t>(packets_.size() - line.firstPacket);
-        line.bytes = deltaBytes(packets_.data() + line.firstPacket, line.packets,
-                                rules.pixelsPerUnit);
         size += lineHead(y, next) + line.bytes;
         next = y + 1;
         if (line.packets > most || even(size) > limit) {
-            packets_.resize(line.firstPacket);
+            if (!asAbove) packets_.resize(line.firstPacket);
             line = Line{};
             complete_ = false;
             laidOut_ = y;
@@ -636,7 +698,8 @@ namespace {
 
 std::vector<std::uint8_t> encodeDelta(encoding::DeltaKind kind, ConstPicture previous,
                                       ConstPicture picture) {
-    const encoding::Image before = encoding::image320(previous), after = encoding::image320(picture);
+    const encoding::Image before = encoding::image320(previous),
+                          after = encoding::image320(picture);
     const encoding::Change change(before, after);
     return encoding::DeltaLayout(kind, before, after, change).write(Size{}.height);
 }

@@ -276,7 +276,9 @@ void deltaPackets(const std::uint8_t* old, const std::uint8_t* row, int width, S
         if (x < first) touchedBefore.push_back(x);
     };
 
-    const auto reachBoundary = [&](int to, Cost c, int from, Op op, int length) {
+    // Inlined: it is the search's inner step.
+    const auto reachBoundary = [&](int to, Cost c, int from, Op op, int length)
+        __attribute__((always_inline)) {
         if (c < boundary[to]) {
             touch(to);
             boundary[to] = c;

@@ -3,8 +3,11 @@
 // a cut to another scene and moves there.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "flic/flic.h"
@@ -65,6 +68,23 @@ inline std::vector<flic::Frame> recordedSequence() {
         for (int i = 0; i < 768; ++i) palette[i] = static_cast<std::uint8_t>((i * 3 + i / 5) % 64);
     }
     return frames;
+}
+
+// Times `encodeAll(frames, format)`, which writes the records of the sequence and gives their
+// count and bytes, once per iteration; the format is FLC for an argument of 1, else FLI.
+template <typename EncodeAll>
+void timeRecords(benchmark::State& state, EncodeAll encodeAll) {
+    const auto frames = recordedSequence();
+    const auto format = state.range(0) ? flic::Format::Flc : flic::Format::Fli;
+    std::int64_t records = 0, bytes = 0;
+    for (auto _ : state) {
+        const auto [count, size] = encodeAll(frames, format);
+        records += count;
+        bytes += size;
+    }
+    state.counters["records/s"] =
+        benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
+    state.counters["bytes/record"] = static_cast<double>(bytes) / static_cast<double>(records);
 }
 
 }  // namespace bench

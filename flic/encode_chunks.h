@@ -65,8 +65,8 @@ public:
     bool complete() const { return complete_; }
     // The size of the chunk of the lines above `end` (every line: the whole chunk).
     std::size_t chunkSize(int end) const;
-    // The most lines from the top whose chunk takes at most `budget` bytes: a line below which
-    // nothing changed, 0 when not even the first changed line fits.
+    // Where the band from the top whose chunk takes at most `budget` bytes ends: the first
+    // changed line that does not fit, or the end of the lines laid out when every one does.
     int linesWithin(std::size_t budget) const;
     // The chunk of the changed lines above `end`; empty when none changed there.
     Bytes write(int end) const;

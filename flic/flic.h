@@ -273,7 +273,7 @@ struct BoundedRecord {
     bool complete = true;             // what a decoder shows after it is the target
 };
 // The least bound encodeRecordBounded takes for pictures of `size`: a record header, every
-// colour and a whole line of the worst kind (2144 bytes at 640x400).
+// colour and a whole line of the worst kind (1486 bytes at 640x400).
 std::size_t smallestRecordBound(Size size);
 // The record of a refresh that shows `target`, from `shown`, what a decoder of the records so far
 // shows (pixels empty before frame 1), which it brings to what a decoder shows after it. A

@@ -18,7 +18,10 @@ struct Quantiser::State {
     // The shared palette as chosen. Remapping a picture refines a copy of it to that picture's
     // pixels, so the colours libimagequant gives after each remap differ by a few entries from
     // picture to picture; every picture is given these instead, one palette for all.
-    liq_palette chosen{};
+    // Held apart, and only by a shared palette: a State a kilobyte larger, made for every
+    // picture quantised on its own, made glibc hand the heap's top back and fault it in again
+    // for each picture (16 times the page faults, a tenth more time).
+    std::unique_ptr<liq_palette> chosen;
 };
 
 namespace {
@@ -90,14 +93,14 @@ bool Quantiser::choose() {
         return false;
     }
     liq_set_dithering_level(state_->shared, state_->options.dither ? 1.0f : 0.0f);
-    state_->chosen = *liq_get_palette(state_->shared);
+    state_->chosen = std::make_unique<liq_palette>(*liq_get_palette(state_->shared));
     return true;
 }
 
 std::vector<std::uint32_t> Quantiser::colours() const {
     std::vector<std::uint32_t> rgb;
-    for (unsigned i = 0; i < state_->chosen.count; ++i) {
-        const liq_color& c = state_->chosen.entries[i];
+    for (unsigned i = 0; state_->chosen && i < state_->chosen->count; ++i) {
+        const liq_color& c = state_->chosen->entries[i];
         rgb.push_back(static_cast<std::uint32_t>(c.r) << 16 | c.g << 8 | c.b);
     }
     return rgb;
@@ -108,7 +111,7 @@ bool Quantiser::remap(const image::ColourPicture& picture, image::ColourPicture&
     if (!image) return false;
     bool ok = false;
     if (state_->shared) {
-        ok = writeRemapped(state_->shared, image, picture, out, &state_->chosen);
+        ok = writeRemapped(state_->shared, image, picture, out, state_->chosen.get());
     } else {
         liq_result* own = nullptr;
         if (liq_image_quantize(image, state_->attr, &own) == LIQ_OK) {

@@ -41,12 +41,12 @@ const char* const help =
     "(PATH.fli or PATH.flc). See tavro(6).\n";
 
 // An installed game's first run: the default tavro.cfg in the user's folder, the DOS current
-// folder the game starts in. Music is asked for whenever there is a soundfont to play it with:
-// a host without an audio output at that moment plays on in silence, with one warning.
+// folder the game starts in. Music is asked for whenever there is a soundfont to play it with,
+// whatever this one run's TAVRO_AUDIO says (the file is kept for good): a host without an
+// audio output at that moment plays on in silence, with one warning.
 void writeFirstConfig(platform::Pc& pc, const platform::HostFolders& folders) {
     if (pc.dos().fileExists(setup::configName)) return;
-    const bool sound = pc.options().audio.kind != platform::AudioKind::None &&
-                       !platform::findSoundfont(pc.options().audio.soundfont).empty();
+    const bool sound = !platform::findSoundfont(pc.options().audio.soundfont).empty();
     try {
         setup::writeConfig(pc.dos(), setup::defaultConfig(folders.dataFolder, sound));
         platform::warn("wrote " + folders.userFolder + "/" + setup::configName + " (sound " +

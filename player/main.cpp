@@ -44,11 +44,12 @@ int main(int argc, char** argv) {
     if (const int status = answerLongOption(arguments); status >= 0) return status;
     try {
         // Text goes to standard output first; the screen moves to the chosen video (a window
-        // unless told otherwise) only when there is something to play.
-        // Started through its public command, the window says so.
-        const std::string program = platform::programName() == "tavro-play" ? "tavro-play" : "play";
+        // unless told otherwise) only when there is something to play. The PC knows the
+        // program as play by whatever name it was started (tavro-play, installed): its window,
+        // its screenshots and recordings (play-0001.png), its controller's buttons and the
+        // settings' [controller.play] go by that name.
         platform::PcOptions options =
-            platform::optionsFromEnvironment(program, platform::VideoKind::Window);
+            platform::optionsFromEnvironment("play", platform::VideoKind::Window);
         const platform::VideoKind playVideo = options.video;
         options.video = platform::VideoKind::Headless;
         options.audio.kind = platform::AudioKind::None;  // the player makes no sound

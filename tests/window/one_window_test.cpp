@@ -20,9 +20,7 @@
 #include "flic/flic.h"
 #include "platform/machine/pc.h"
 // Last: Xlib's macros (None, Bool) would clash with the names above.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/keysym.h>
+#include "x_screen.h"
 
 namespace {
 
@@ -56,20 +54,16 @@ struct Seen {
 
 // The viewable top-level windows, their geometry, and the colour at the centre of the first.
 void look(Display* display, Seen& seen) {
-    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return;
-    int viewable = 0;
-    for (unsigned i = 0; i < count; ++i) {
+    const std::vector<Window> windows = x_screen::viewableTopWindows(display);
+    for (const Window window : windows) {
         XWindowAttributes a;
-        if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable) continue;
-        ++viewable;
-        seen.windows.insert(children[i]);
+        if (!XGetWindowAttributes(display, window, &a)) continue;
+        seen.windows.insert(window);
         seen.geometries.insert(std::to_string(a.x) + "," + std::to_string(a.y) + "," +
                                std::to_string(a.width) + "x" + std::to_string(a.height));
-        if (viewable > 1) continue;
+        if (window != windows.front()) continue;
         XImage* image =
-            XGetImage(display, children[i], a.width / 2, a.height / 2, 1, 1, AllPlanes, ZPixmap);
+            XGetImage(display, window, a.width / 2, a.height / 2, 1, 1, AllPlanes, ZPixmap);
         if (image) {
             const unsigned long colour = XGetPixel(image, 0, 0) & 0xFFFFFF;
             if (seen.centreColours.empty() || seen.centreColours.back() != colour)
@@ -77,32 +71,10 @@ void look(Display* display, Seen& seen) {
             XDestroyImage(image);
         }
     }
-    if (children) XFree(children);
+    const int viewable = static_cast<int>(windows.size());
     seen.fewestWindows = std::min(seen.fewestWindows, viewable);
     seen.mostWindows = std::max(seen.mostWindows, viewable);
     ++seen.looks;
-}
-
-// A window may go between two calls.
-int ignoreErrors(Display*, XErrorEvent*) {
-    return 0;
-}
-
-// A press and release of `keysym` sent to `window`, as the server sends what is typed in it.
-void typeInto(Display* display, Window window, KeySym keysym) {
-    XKeyEvent key{};
-    key.display = display;
-    key.window = window;
-    key.root = DefaultRootWindow(display);
-    key.same_screen = True;
-    key.keycode = XKeysymToKeycode(display, keysym);
-    for (int type : {KeyPress, KeyRelease}) {
-        key.type = type;
-        key.time = CurrentTime;
-        XSendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
-                   reinterpret_cast<XEvent*>(&key));
-    }
-    XFlush(display);
 }
 
 // A program in a window on the real clock, working in `folder`, whose children are the built
@@ -142,7 +114,7 @@ protected:
         display_ = std::make_unique<testing_pc::OwnDisplay>();
         if (!display_->up())
             GTEST_SKIP() << "Xvfb is not installed: the test needs a display of its own";
-        XSetErrorHandler(ignoreErrors);
+        XSetErrorHandler(x_screen::ignoreErrors);
     }
     std::unique_ptr<testing_pc::OwnDisplay> display_;
 };
@@ -173,7 +145,7 @@ TEST_F(OneWindow, ThePlayerDrawsInTheWindowOfTheProgramThatStartedIt) {
             if (next < std::size(order) && !during.centreColours.empty() &&
                 during.centreColours.back() == order[next]) {
                 ++next;
-                typeInto(display, window, XK_space);
+                x_screen::typeInto(display, window, XK_space);
             }
         }
     });
@@ -225,7 +197,7 @@ TEST_F(OneWindow, AKeyTypedInTheWindowReachesThePlayer) {
                 seen.centreColours.empty() ? black : seen.centreColours.back();
             if (now == red || now == green || now == blue) break;
         }
-        if (playing) typeInto(display, window, XK_Escape);
+        if (playing) x_screen::typeInto(display, window, XK_Escape);
     });
     testing::internal::CaptureStdout();
     const int status = pc.dos().shell("play anim -m65535 -t200 -d");  // for ever, but for Esc

@@ -36,8 +36,8 @@ const char* const help =
     "d-pad or stick walks, A acts, Start is Enter, Back ends.\n"
     "\n"
     "Environment: TAVRO_VIDEO (window, terminal, headless), TAVRO_SCALE,\n"
-    "TAVRO_FULLSCREEN, TAVRO_VOLUME (0-100), TAVRO_AUDIO (sdl, none, wav:PATH),\n"
-    "TAVRO_SOUNDFONT, TAVRO_CLOCK, TAVRO_INPUT, TAVRO_SHOTS, TAVRO_RECORD\n"
+    "TAVRO_FULLSCREEN, TAVRO_RENDERER, TAVRO_VOLUME (0-100), TAVRO_AUDIO (sdl, none,\n"
+    "wav:PATH), TAVRO_SOUNDFONT, TAVRO_CLOCK, TAVRO_INPUT, TAVRO_SHOTS, TAVRO_RECORD\n"
     "(PATH.fli or PATH.flc). See tavro(6).\n";
 
 // An installed game's first run: the default tavro.cfg in the user's folder, the DOS current

@@ -25,7 +25,8 @@ const char* const help =
     "  --help, --version\n"
     "Esc stops playing, F12 saves a screenshot (play-0001.png, ...).\n"
     "Environment: TAVRO_VIDEO (window, terminal, headless), TAVRO_SCALE,\n"
-    "TAVRO_FULLSCREEN, TAVRO_XMS_KB. See tavro-play(6).\n";
+    "TAVRO_FULLSCREEN, TAVRO_RENDERER, TAVRO_XMS_KB, TAVRO_CLOCK, TAVRO_INPUT,\n"
+    "TAVRO_SHOTS, TAVRO_RECORD. See tavro-play(6).\n";
 
 // --help and --version anywhere on the command line; every other argument is the player's.
 int answerLongOption(const std::vector<std::string>& arguments) {

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,7 +23,9 @@ public:
         if (::pipe2(fds, O_CLOEXEC) != 0) return;
         server_ = ::fork();
         if (server_ == 0) {
-            // The server writes the number it found, and a line end, once it takes clients.
+            // The server ends with the test, however the test ends, and writes the number it
+            // found, and a line end, once it takes clients.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             ::fcntl(fds[1], F_SETFD, 0);
             const std::string fd = std::to_string(fds[1]);
             const int quiet = ::open("/dev/null", O_WRONLY);

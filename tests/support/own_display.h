@@ -16,6 +16,17 @@
 
 namespace testing_pc {
 
+// The display of its own the window test program runs on (tests/window/
+// own_display_environment.cpp), "" when none could be started (Xvfb is not installed).
+inline std::string& ownDisplayName() {
+    static std::string name;
+    return name;
+}
+
+// Why a test that must own its display is skipped when it cannot.
+inline constexpr const char* noOwnDisplay =
+    "Xvfb is not installed: the test needs a display of its own";
+
 class OwnDisplay {
 public:
     OwnDisplay() {

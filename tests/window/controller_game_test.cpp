@@ -1,16 +1,16 @@
-// A controller in the game (run under xvfb-run -a): the main loop in the town on the real clock,
-// a window and a virtual controller; a d-pad press walks one square, and a held stick walks on
-// as a held key does and stops when let go. What the test waits for it waits for by what the
-// game does, never by how long it takes: a press is let go as soon as the game has its key.
+// A controller in the game: the main loop in the town on the real clock, a window on a display
+// of the test's own and a virtual controller; a d-pad press walks one square, and a held stick
+// walks on as a held key does and stops when let go. What the test waits for it waits for by what
+// the game does, never by how long it takes: a press is let go as soon as the game has its key.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 
+#include "../support/own_display.h"
 #include "../support/test_pc.h"
 #include "../support/virtual_pad.h"
 #include "game/core/main_program.h"
@@ -33,10 +33,11 @@ struct Quit {};
 class GameWithAController : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) GTEST_SKIP() << "no display (run under xvfb-run -a)";
         if (!std::filesystem::exists(gameFolder + "data/tavro.map"))
             GTEST_SKIP() << "the maps of " << gameFolder << " are not built";
+        // A window that loses the focus lets go of what a controller holds: on a display of
+        // its own no other test's window takes the focus from it.
+        if (testing_pc::ownDisplayName().empty()) GTEST_SKIP() << testing_pc::noOwnDisplay;
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     }
 };

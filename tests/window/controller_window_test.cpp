@@ -1,17 +1,18 @@
-// Game controllers in a real window (run under xvfb-run -a), through SDL's virtual joysticks:
-// controllers plugged in before and while the window is open, the keys their buttons, d-pad
-// and stick give, the repeats of a held direction, and the buttons' keys from settings.ini.
+// Game controllers in a real window on a display of the test's own, through SDL's virtual
+// joysticks: controllers plugged in before and while the window is open, the keys their
+// buttons, d-pad and stick give, the repeats of a held direction, and the buttons' keys from
+// settings.ini.
 // A press is let go as soon as the window has taken it, so however late the test runs no press
 // lasts a repeat's delay; the repeats' timing is the fake-clock tests' (controllers_test.cpp).
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../support/own_display.h"
 #include "../support/test_pc.h"
 #include "../support/virtual_pad.h"
 #include "platform/backends/backend.h"
@@ -41,10 +42,11 @@ public:
 class ControllerWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) GTEST_SKIP() << "no display (run under xvfb-run -a)";
-        // The test's window need not have the focus (another window may be in front), and SDL
-        // keeps controllers quiet for a program without it.
+        // A window that loses the focus lets go of what a controller holds: on a display of
+        // its own no other test's window takes the focus from it.
+        if (testing_pc::ownDisplayName().empty()) GTEST_SKIP() << testing_pc::noOwnDisplay;
+        // The test's window need not have the focus all the same, and SDL keeps controllers
+        // quiet for a program without it.
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     }
     static std::unique_ptr<platform::Backend> window(const char* program) {

@@ -36,8 +36,8 @@ bool waitFor(Done done) {
 
 TEST(InstalledPlayer, TakesScreenshotsNamedAfterThePlayer) {
     if (!fs::exists(gameFolder + "/play")) GTEST_SKIP() << "play is not built";
-    testing_pc::OwnDisplay display;
-    if (!display.up()) GTEST_SKIP() << "Xvfb is not installed: the test needs a display of its own";
+    if (testing_pc::ownDisplayName().empty()) GTEST_SKIP() << testing_pc::noOwnDisplay;
+    const std::string display = testing_pc::ownDisplayName();
     testing_pc::ScratchFolder prefix, home;
     fs::create_directories(prefix.path() / "lib/games/tavro");
     fs::copy_file(gameFolder + "/play", prefix.path() / "lib/games/tavro/play");
@@ -60,7 +60,7 @@ TEST(InstalledPlayer, TakesScreenshotsNamedAfterThePlayer) {
         ::clearenv();
         ::setenv("PATH", "/usr/bin:/bin", 1);
         ::setenv("HOME", home.str().c_str(), 1);
-        ::setenv("DISPLAY", display.name().c_str(), 1);
+        ::setenv("DISPLAY", display.c_str(), 1);
         ::setenv("TAVRO_AUDIO", "none", 1);
         std::freopen("/dev/null", "w", stdout);
         std::freopen(home.file("err.txt").c_str(), "w", stderr);
@@ -70,7 +70,7 @@ TEST(InstalledPlayer, TakesScreenshotsNamedAfterThePlayer) {
         ::_exit(127);
     }
     XSetErrorHandler(x_screen::ignoreErrors);
-    Display* x = XOpenDisplay(display.name().c_str());
+    Display* x = XOpenDisplay(display.c_str());
     ASSERT_NE(x, nullptr);
     std::vector<Window> windows;
     const bool shown = waitFor([&] {

@@ -111,12 +111,9 @@ class OneWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::filesystem::exists(gameFolder + "/play")) GTEST_SKIP() << "play is not built";
-        display_ = std::make_unique<testing_pc::OwnDisplay>();
-        if (!display_->up())
-            GTEST_SKIP() << "Xvfb is not installed: the test needs a display of its own";
+        if (testing_pc::ownDisplayName().empty()) GTEST_SKIP() << testing_pc::noOwnDisplay;
         XSetErrorHandler(x_screen::ignoreErrors);
     }
-    std::unique_ptr<testing_pc::OwnDisplay> display_;
 };
 
 }  // namespace

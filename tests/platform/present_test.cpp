@@ -173,7 +173,9 @@ TEST(Presents, OnTheRealClockAChangeShowsAtTheNextRefresh) {
         for (int change = 1; change <= 5; ++change) {
             const int before = presents;
             pc.video().vram()[change] = 7;
-            pc.clock().wait(2 * vgaRefreshNs + ms);
+            // Until two refreshes of machine time later: a wait would end sooner when the
+            // program is running late, making up the lag.
+            pc.clock().waitUntil(pc.clock().nowNs() + 2 * vgaRefreshNs + ms);
             EXPECT_EQ(presents, before + 1) << r.name << ", change " << change;
         }
     }

@@ -173,9 +173,11 @@ TEST(Presents, OnTheRealClockAChangeShowsAtTheNextRefresh) {
         for (int change = 1; change <= 5; ++change) {
             const int before = presents;
             pc.video().vram()[change] = 7;
-            // Until two refreshes of machine time later: a wait would end sooner when the
-            // program is running late, making up the lag.
+            // Two refreshes of machine time later (a wait would end sooner when the program is
+            // running late, making up the lag), at the program's next entry into the PC: on a
+            // busy host the wait may end a while after the PC last looked.
             pc.clock().waitUntil(pc.clock().nowNs() + 2 * vgaRefreshNs + ms);
+            pc.service();
             EXPECT_EQ(presents, before + 1) << r.name << ", change " << change;
         }
     }

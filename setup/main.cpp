@@ -23,7 +23,9 @@ const char* const help =
     "standard error says why.\n"
     "\n"
     "Runs in this terminal; TAVRO_VIDEO=window opens a window instead.\n"
-    "See tavro-setup(6).\n";
+    "Environment: TAVRO_VIDEO (terminal, window, headless), TAVRO_INPUT,\n"
+    "TAVRO_CLOCK, TAVRO_SHOTS, TAVRO_RECORD, TAVRO_SCALE, TAVRO_FULLSCREEN,\n"
+    "TAVRO_RENDERER. See tavro-setup(6).\n";
 
 // The text screen's lines down to the last one that holds something, as UTF-8.
 std::string screenText(platform::Pc& pc) {

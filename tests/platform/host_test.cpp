@@ -89,11 +89,15 @@ TEST(HostFolders, TheUsersFolderIsMadeForTheUserOnly) {
             std::filesystem::status(root.str() + made).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_all)
             << made;
+    // A file in the way, above the folder or where it goes, is named with the host's reason.
     root.write("file", "");
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(makeUserFolder(root.str() + "/file/tavro"));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot create the folder"),
-              std::string::npos);
+    for (const auto& [folder, said] :
+         {std::pair{"/file/tavro", "/file (File exists)"}, {"/file", "/file (File exists)"}}) {
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(makeUserFolder(root.str() + folder));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  programName() + ": cannot create the folder " + root.str() + said + "\n");
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

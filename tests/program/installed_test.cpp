@@ -292,6 +292,20 @@ TEST_F(Installed, SetupSaysWhyItAsksForTheFolderAgain) {
     ::chmod(userConfig().c_str(), 0644);
 }
 
+// A file where the user's folder goes ends the game and the setup program at once, and says so.
+TEST_F(Installed, AFileWhereTheUsersFolderGoesIsNamed) {
+    home.write(".config/tavro", "");
+    for (const char* program : {"tavro", "tavro-setup"}) {
+        const CommandResult r = run(program, "0 key y\n");
+        EXPECT_EQ(r.status, 1) << program;
+        EXPECT_NE(r.err.find(std::string(program) + ": cannot create the folder " +
+                             home.file(".config/tavro") + " (File exists)\n"),
+                  std::string::npos)
+            << r.err;
+    }
+    EXPECT_EQ(home.read(".config/tavro"), "");
+}
+
 // A settings file that is not a file (here a FIFO, which an open would wait on for ever) is
 // refused at once by every program, with one warning, and each goes on with the defaults.
 TEST_F(Installed, EveryProgramRefusesASettingsFileThatIsNoFile) {

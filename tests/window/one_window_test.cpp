@@ -206,17 +206,107 @@ TEST_F(OneWindow, AKeyTypedInTheWindowReachesThePlayer) {
     EXPECT_FALSE(pc.keyboard().poll()) << "the Esc was the player's alone";
 }
 
-// A window id the player cannot use (here one that names no window) leaves it its own window.
-TEST_F(OneWindow, AnUnusableWindowGivesThePlayerItsOwn) {
+// A window id that is not its parent's window for it leaves the player a window of its own,
+// with one warning: ids that name no window, the root window (it drew over the whole desktop)
+// and another program's window, which keeps what it showed.
+TEST_F(OneWindow, AWindowNotHandedOverGivesThePlayerItsOwn) {
     testing_pc::ScratchFolder scratch;
     const auto bytes = animation(3);
     scratch.write("anim.flc", std::string(bytes.begin(), bytes.end()));
-    for (const char* id : {"12345", "x11", "99999999999999999999"}) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const unsigned long white = WhitePixel(display, DefaultScreen(display)) & 0xFFFFFF;
+    const Window others =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 320, 240, 0, 0, white);
+    XMapWindow(display, others);
+    XSync(display, False);
+    const auto centre = [&](Window window) {
+        XImage* image = XGetImage(display, window, 160, 120, 1, 1, AllPlanes, ZPixmap);
+        const unsigned long colour = image ? XGetPixel(image, 0, 0) & 0xFFFFFF : 1;
+        if (image) XDestroyImage(image);
+        return colour;
+    };
+    ASSERT_EQ(centre(others), white);
+    for (const std::string& id :
+         {std::string("12345"), std::string("x11"), std::string("99999999999999999999"),
+          std::to_string(DefaultRootWindow(display)), std::to_string(others)}) {
         const auto result = testing_pc::runCommand(
             scratch, "cd '" + scratch.str() + "' && TAVRO_WINDOW_ID=" + id +
                          " TAVRO_VIDEO=window TAVRO_CLOCK=virtual TAVRO_AUDIO=none '" + gameFolder +
                          "/play' anim -m1 -t10");
         EXPECT_EQ(result.status, 0) << id << ": " << result.err;
-        EXPECT_EQ(result.err, "") << id;
+        EXPECT_EQ(result.err, "play: ignoring TAVRO_WINDOW_ID=" + id +
+                                  " (not the window of the program that started this one); "
+                                  "opening a window of its own\n");
     }
+    EXPECT_EQ(centre(others), white) << "the other program's window was drawn in";
+    XCloseDisplay(display);
+}
+
+// Alt+Enter in the shared window while the player has it makes it fullscreen, and the program
+// that started the player keeps it so: its next Alt+Enter goes back, and its settings file says
+// so. (The test's display has no window manager: the window's own record is what changes.)
+TEST_F(OneWindow, AltEnterWhileThePlayerHasTheWindowTogglesItForBoth) {
+    testing_pc::ScratchFolder scratch;
+    const auto bytes = animation(3);
+    scratch.write("anim.flc", std::string(bytes.begin(), bytes.end()));
+    platform::PcOptions options = testing_pc::headlessOptions();
+    options.video = platform::VideoKind::Window;
+    options.clock = platform::ClockKind::Real;
+    options.scale = 1;
+    options.programFolder = gameFolder;
+    options.settingsPath = scratch.file("settings.ini");
+    platform::Pc pc(options);
+    pc.dos().setEnviron("TAVRO_AUDIO", "none");
+    pc.dos().setEnviron("TAVRO_CLOCK", "real");
+    pc.dos().setEnviron("TAVRO_VIDEO", "window");
+    pc.dos().chdir(scratch.str());
+    pc.video().setMode(0x13);
+    pc.presentNow();
+
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    Seen before;
+    const Window window = shownWindow(pc, display, before);
+    ASSERT_NE(window, 0u);
+    const std::string windowed = pc.backend().geometry();
+    ASSERT_EQ(windowed.back(), '0');
+    std::atomic<bool> playing{true};
+    std::thread typist([&] {
+        Seen seen;
+        while (playing) {
+            look(display, seen);
+            const unsigned long now =
+                seen.centreColours.empty() ? black : seen.centreColours.back();
+            if (now == red || now == green || now == blue) break;
+        }
+        if (!playing) return;
+        const auto alt = [&](int type) {
+            XKeyEvent key{};
+            key.display = display;
+            key.window = window;
+            key.root = DefaultRootWindow(display);
+            key.same_screen = True;
+            key.keycode = XKeysymToKeycode(display, XK_Alt_L);
+            key.type = type;
+            XSendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
+                       reinterpret_cast<XEvent*>(&key));
+        };
+        alt(KeyPress);
+        x_screen::typeInto(display, window, XK_Return);
+        alt(KeyRelease);
+        x_screen::typeInto(display, window, XK_Escape);
+    });
+    testing::internal::CaptureStdout();
+    const int status = pc.dos().shell("play anim -m65535 -t200 -d");  // for ever, but for Esc
+    testing::internal::GetCapturedStdout();
+    playing = false;
+    typist.join();
+    XCloseDisplay(display);
+    EXPECT_EQ(status, 0);
+    std::string fullscreen = windowed;
+    fullscreen.back() = '1';
+    EXPECT_EQ(pc.backend().geometry(), fullscreen);
+    EXPECT_NE(scratch.read("settings.ini").find("fullscreen=1"), std::string::npos);
+    EXPECT_FALSE(pc.keyboard().poll()) << "the keys were the player's alone";
 }

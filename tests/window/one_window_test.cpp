@@ -78,13 +78,15 @@ void look(Display* display, Seen& seen) {
 }
 
 // A program in a window on the real clock, working in `folder`, whose children are the built
-// programs; its screen is in mode 13h and shown.
-std::unique_ptr<platform::Pc> parentInAWindow(const std::string& folder) {
+// programs; its screen is in mode 13h and shown. Its window's choices go to `settingsPath`.
+std::unique_ptr<platform::Pc> parentInAWindow(const std::string& folder,
+                                              const std::string& settingsPath = "") {
     platform::PcOptions options = testing_pc::headlessOptions();
     options.video = platform::VideoKind::Window;
     options.clock = platform::ClockKind::Real;
     options.scale = 1;
     options.programFolder = gameFolder;
+    options.settingsPath = settingsPath;
     auto pc = std::make_unique<platform::Pc>(options);
     pc->dos().setEnviron("TAVRO_AUDIO", "none");
     pc->dos().setEnviron("TAVRO_CLOCK", "real");
@@ -105,6 +107,18 @@ Window shownWindow(platform::Pc& pc, Display* display, Seen& seen) {
         pc.clock().wait(10'000'000);
     }
     return 0;
+}
+
+// Waits until a frame of the animation shows (the player is playing and reads the window's
+// keys); false when `playing` ended first.
+bool playerShowsAFrame(Display* display, const std::atomic<bool>& playing) {
+    Seen seen;
+    while (playing) {
+        look(display, seen);
+        const unsigned long now = seen.centreColours.empty() ? black : seen.centreColours.back();
+        if (now == red || now == green || now == blue) return true;
+    }
+    return false;
 }
 
 class OneWindow : public ::testing::Test {
@@ -170,40 +184,56 @@ TEST_F(OneWindow, ThePlayerDrawsInTheWindowOfTheProgramThatStartedIt) {
     EXPECT_EQ(frames, (std::vector<unsigned long>{red, green, blue})) << during.looks << " looks";
 }
 
-// A key typed in the shared window while the player plays reaches the player: Esc ends an
-// animation that would play for ever, and the parent gets no key.
-TEST_F(OneWindow, AKeyTypedInTheWindowReachesThePlayer) {
-    testing_pc::ScratchFolder scratch;
-    const auto bytes = animation(3);
-    scratch.write("anim.flc", std::string(bytes.begin(), bytes.end()));
-    const auto program = parentInAWindow(scratch.str());
-    platform::Pc& pc = *program;
+// Keys typed in the shared window while the player plays reach the player: Esc ends an
+// animation that would play for ever, and the parent gets no key. Alt+Enter there makes the
+// shared window fullscreen, and the program that started the player keeps it so and says so in
+// its settings file. (The test's display has no window manager: what changes is each
+// program's record of the window.)
+TEST_F(OneWindow, KeysTypedInTheWindowReachThePlayer) {
+    struct Case {
+        const char* name;
+        bool altEnter;
+    };
+    for (const Case& c : {Case{"Esc", false}, Case{"Alt+Enter, then Esc", true}}) {
+        SCOPED_TRACE(c.name);
+        testing_pc::ScratchFolder scratch;
+        const auto bytes = animation(3);
+        scratch.write("anim.flc", std::string(bytes.begin(), bytes.end()));
+        const auto program = parentInAWindow(scratch.str(), scratch.file("settings.ini"));
+        platform::Pc& pc = *program;
 
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    Seen before;
-    const Window window = shownWindow(pc, display, before);
-    ASSERT_NE(window, 0u);
-    std::atomic<bool> playing{true};
-    std::thread typist([&] {
-        // Once a frame of the animation shows, the player is playing.
-        Seen seen;
-        while (playing) {
-            look(display, seen);
-            const unsigned long now =
-                seen.centreColours.empty() ? black : seen.centreColours.back();
-            if (now == red || now == green || now == blue) break;
-        }
-        if (playing) x_screen::typeInto(display, window, XK_Escape);
-    });
-    testing::internal::CaptureStdout();
-    const int status = pc.dos().shell("play anim -m65535 -t200 -d");  // for ever, but for Esc
-    testing::internal::GetCapturedStdout();
-    playing = false;
-    typist.join();
-    XCloseDisplay(display);
-    EXPECT_EQ(status, 0);
-    EXPECT_FALSE(pc.keyboard().poll()) << "the Esc was the player's alone";
+        Display* display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        Seen before;
+        const Window window = shownWindow(pc, display, before);
+        ASSERT_NE(window, 0u);
+        const std::string windowed = pc.backend().geometry();
+        ASSERT_EQ(windowed.back(), '0');
+        std::atomic<bool> playing{true};
+        std::thread typist([&] {
+            if (!playerShowsAFrame(display, playing)) return;
+            if (c.altEnter) {
+                x_screen::sendKey(display, window, XK_Alt_L, KeyPress);
+                x_screen::typeInto(display, window, XK_Return);
+                x_screen::sendKey(display, window, XK_Alt_L, KeyRelease);
+            }
+            x_screen::typeInto(display, window, XK_Escape);
+        });
+        testing::internal::CaptureStdout();
+        const int status = pc.dos().shell("play anim -m65535 -t200 -d");  // for ever, but for Esc
+        testing::internal::GetCapturedStdout();
+        playing = false;
+        typist.join();
+        XCloseDisplay(display);
+        EXPECT_EQ(status, 0);
+        EXPECT_FALSE(pc.keyboard().poll()) << "the keys were the player's alone";
+        std::string after = windowed;
+        after.back() = c.altEnter ? '1' : '0';
+        EXPECT_EQ(pc.backend().geometry(), after);
+        EXPECT_EQ(scratch.exists("settings.ini") &&
+                      scratch.read("settings.ini").find("fullscreen=1") != std::string::npos,
+                  c.altEnter);
+    }
 }
 
 // A window id that is not its parent's window for it leaves the player a window of its own,
@@ -241,72 +271,4 @@ TEST_F(OneWindow, AWindowNotHandedOverGivesThePlayerItsOwn) {
     }
     EXPECT_EQ(centre(others), white) << "the other program's window was drawn in";
     XCloseDisplay(display);
-}
-
-// Alt+Enter in the shared window while the player has it makes it fullscreen, and the program
-// that started the player keeps it so: its next Alt+Enter goes back, and its settings file says
-// so. (The test's display has no window manager: the window's own record is what changes.)
-TEST_F(OneWindow, AltEnterWhileThePlayerHasTheWindowTogglesItForBoth) {
-    testing_pc::ScratchFolder scratch;
-    const auto bytes = animation(3);
-    scratch.write("anim.flc", std::string(bytes.begin(), bytes.end()));
-    platform::PcOptions options = testing_pc::headlessOptions();
-    options.video = platform::VideoKind::Window;
-    options.clock = platform::ClockKind::Real;
-    options.scale = 1;
-    options.programFolder = gameFolder;
-    options.settingsPath = scratch.file("settings.ini");
-    platform::Pc pc(options);
-    pc.dos().setEnviron("TAVRO_AUDIO", "none");
-    pc.dos().setEnviron("TAVRO_CLOCK", "real");
-    pc.dos().setEnviron("TAVRO_VIDEO", "window");
-    pc.dos().chdir(scratch.str());
-    pc.video().setMode(0x13);
-    pc.presentNow();
-
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    Seen before;
-    const Window window = shownWindow(pc, display, before);
-    ASSERT_NE(window, 0u);
-    const std::string windowed = pc.backend().geometry();
-    ASSERT_EQ(windowed.back(), '0');
-    std::atomic<bool> playing{true};
-    std::thread typist([&] {
-        Seen seen;
-        while (playing) {
-            look(display, seen);
-            const unsigned long now =
-                seen.centreColours.empty() ? black : seen.centreColours.back();
-            if (now == red || now == green || now == blue) break;
-        }
-        if (!playing) return;
-        const auto alt = [&](int type) {
-            XKeyEvent key{};
-            key.display = display;
-            key.window = window;
-            key.root = DefaultRootWindow(display);
-            key.same_screen = True;
-            key.keycode = XKeysymToKeycode(display, XK_Alt_L);
-            key.type = type;
-            XSendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
-                       reinterpret_cast<XEvent*>(&key));
-        };
-        alt(KeyPress);
-        x_screen::typeInto(display, window, XK_Return);
-        alt(KeyRelease);
-        x_screen::typeInto(display, window, XK_Escape);
-    });
-    testing::internal::CaptureStdout();
-    const int status = pc.dos().shell("play anim -m65535 -t200 -d");  // for ever, but for Esc
-    testing::internal::GetCapturedStdout();
-    playing = false;
-    typist.join();
-    XCloseDisplay(display);
-    EXPECT_EQ(status, 0);
-    std::string fullscreen = windowed;
-    fullscreen.back() = '1';
-    EXPECT_EQ(pc.backend().geometry(), fullscreen);
-    EXPECT_NE(scratch.read("settings.ini").find("fullscreen=1"), std::string::npos);
-    EXPECT_FALSE(pc.keyboard().poll()) << "the keys were the player's alone";
 }

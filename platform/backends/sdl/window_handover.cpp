@@ -87,13 +87,15 @@ private:
     ErrorHandler previous_ = nullptr;
     Display* display_ = nullptr;
 };
+
 // The property a parent's window carries for the child it starts: a token only the two know
 // (it travels in the hand-over record, an anonymous file), so a child draws in no other window.
 constexpr const char* tokenProperty = "_TAVRO_CHILD_TOKEN";
 constexpr long tokenLongest = 256;
 
 // Whether window `xid` carries `token`, asked on a connection of this check's own, before SDL
-// knows of the window.
+// knows of the window. (The property's calls are Xlib's own: the backends link it where SDL
+// has X11, as x11_watch.cpp does.)
 bool carriesToken(unsigned long xid, const std::string& token) {
     if (token.empty() || token.size() > tokenLongest) return false;
     Display* display = XOpenDisplay(nullptr);

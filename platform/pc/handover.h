@@ -54,6 +54,9 @@ struct PcHandOver {
     // The child ended as closing the window does (the user closed it, or the script's "quit"):
     // the session ends, so the parent ends too.
     bool closed = false;
+    // Handed back: the child could not write an output it was asked for, so the run ends with
+    // the status that says so.
+    bool outputFailed = false;
     // The recording going on, which the child continues in the same file and hands back.
     std::optional<RecordingState> recording;
 };

@@ -24,8 +24,8 @@ constexpr std::size_t jobsAtMost = 256;
 // `end` in lower case; the name's letters in any case.
 bool endsWith(const std::string& text, const std::string& end) {
     if (text.size() < end.size()) return false;
-    return std::equal(end.rbegin(), end.rend(), text.rbegin(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == b;
+    return std::equal(end.rbegin(), end.rend(), text.rbegin(), [](char lower, char c) {
+        return std::tolower(static_cast<unsigned char>(c)) == lower;
     });
 }
 
@@ -84,6 +84,7 @@ std::unique_ptr<Recorder> Recorder::create(const std::string& path, std::int64_t
                                            bool threaded) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
+        noteOutputFailed();
         if (errno == EEXIST)
             warn("not recording: " + path + " exists");
         else

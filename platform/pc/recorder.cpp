@@ -20,6 +20,8 @@ namespace {
 // A queue this long means the encoder is behind; the program then waits for it rather than
 // holding ever more pictures (each is a quarter of a megabyte).
 constexpr std::size_t jobsAtMost = 256;
+// Enough for the program and the writer to take turns.
+constexpr std::size_t sparesAtMost = 4;
 
 // `end` in lower case; the name's letters in any case.
 bool endsWith(const std::string& text, const std::string& end) {
@@ -158,6 +160,19 @@ void Recorder::add(flic::Frame frame) {
     push(Job{std::move(frame), 1});
 }
 
+std::vector<std::uint8_t> Recorder::spareBuffer() {
+    std::lock_guard lock(spareMutex_);
+    if (spare_.empty()) return {};
+    std::vector<std::uint8_t> pixels = std::move(spare_.back());
+    spare_.pop_back();
+    return pixels;
+}
+
+void Recorder::keepSpare(std::vector<std::uint8_t> pixels) {
+    std::lock_guard lock(spareMutex_);
+    if (spare_.size() < sparesAtMost) spare_.push_back(std::move(pixels));
+}
+
 void Recorder::repeat(std::uint64_t count) {
     if (count == 0) return;
     queued_ += count;
@@ -210,6 +225,7 @@ void Recorder::write(Job& job) {
     for (std::uint64_t i = 0; i < job.count; ++i) {
         std::vector<std::uint8_t> record;
         if (job.frame) {
+            if (target_) keepSpare(std::move(target_->pixels));
             target_ = std::move(job.frame);
             job.frame.reset();
             behind_ = true;

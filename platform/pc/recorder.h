@@ -82,6 +82,9 @@ public:
     std::uint64_t framesDueBy(std::int64_t nowNs) const;
     // The next frame shows `frame` (recordSize pixels, 6-bit palette).
     void add(flic::Frame frame);
+    // The pixels of a frame the writer is done with, to render the next one into (empty when
+    // there is none): a quarter of a megabyte not allocated and cleared at every change.
+    std::vector<std::uint8_t> spareBuffer();
     // The next `count` frames show what the last one did.
     void repeat(std::uint64_t count);
     // Whether a write failed: the recording has stopped, at its last whole frame.
@@ -102,6 +105,7 @@ private:
     };
     Recorder(int fd, RecordingState state, bool threaded);
     void fail(const std::string& why);
+    void keepSpare(std::vector<std::uint8_t> pixels);
     void closeChildFd();
     void push(Job job);
     void work();
@@ -124,6 +128,9 @@ private:
     bool behind_ = false;
     std::uint64_t headerAtFrames_ = 0;
     std::atomic<bool> failed_ = false;
+    // Frames' pixels the writer is done with.
+    std::mutex spareMutex_;
+    std::vector<std::vector<std::uint8_t>> spare_;
     int childFd_ = -1;      // the descriptor a child inherits
     bool created_ = false;  // the file is this program's own, not a parent's
     // The thread, when there is one, and its queue.

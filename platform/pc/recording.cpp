@@ -28,6 +28,7 @@ void Recording::recordFrames() {
         screen_.captureState(recordState_, true, at);
         if (recordedState_.empty() || recordState_ != recordedState_) {
             flic::Frame frame;
+            frame.pixels = recorder_->spareBuffer();
             screen_.renderIndexed(frame.pixels, true, at);
             frame.palette = dac_.levels();
             recorder_->add(std::move(frame));

@@ -12,6 +12,7 @@
 #include "platform/host/command_line.h"
 #include "platform/host/host.h"
 #include "platform/host/host_file.h"
+#include "platform/host/output_status.h"
 #include "platform/music/midi.h"
 #include "platform/music/soundfonts.h"
 #include "platform/pc/input_script.h"
@@ -106,9 +107,7 @@ void findTheDataAgain(platform::Pc& pc, const platform::HostFolders& folders) {
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runProgram(int argc, char** argv) {
     platform::setProgramName(argc > 0 ? argv[0] : "tavro");
     if (auto status = platform::answerArguments(
             std::vector<std::string>(argv + std::min(argc, 1), argv + argc), platform::noArguments,
@@ -140,4 +139,11 @@ int main(int argc, char** argv) {
         platform::warn(e.what());
         return 1;
     }
+}
+
+}  // namespace
+
+// Whatever the program's own end, an output it could not write is said in the status.
+int main(int argc, char** argv) {
+    return platform::exitStatus(runProgram(argc, argv));
 }

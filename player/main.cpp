@@ -7,6 +7,7 @@
 
 #include "platform/host/command_line.h"
 #include "platform/host/host.h"
+#include "platform/host/output_status.h"
 #include "platform/pc/input_script.h"
 #include "platform/pc/pc.h"
 #include "player/player.h"
@@ -37,9 +38,7 @@ int answerLongOption(const std::vector<std::string>& arguments) {
     return -1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runProgram(int argc, char** argv) {
     platform::setProgramName(argc > 0 ? argv[0] : "play");
     const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
     if (const int status = answerLongOption(arguments); status >= 0) return status;
@@ -70,4 +69,11 @@ int main(int argc, char** argv) {
         platform::warn(e.what());
     }
     return 1;
+}
+
+}  // namespace
+
+// Whatever the program's own end, an output it could not write is said in the status.
+int main(int argc, char** argv) {
+    return platform::exitStatus(runProgram(argc, argv));
 }

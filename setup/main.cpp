@@ -8,6 +8,7 @@
 #include "image/font8x8.h"
 #include "platform/host/command_line.h"
 #include "platform/host/host.h"
+#include "platform/host/output_status.h"
 #include "platform/pc/input_script.h"
 #include "platform/pc/pc.h"
 #include "setup/dialogue.h"
@@ -46,9 +47,7 @@ std::string screenText(platform::Pc& pc) {
     return out;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runProgram(int argc, char** argv) {
     platform::setProgramName(argc > 0 ? argv[0] : "setup");
     if (auto status = platform::answerArguments(
             std::vector<std::string>(argv + std::min(argc, 1), argv + argc), platform::noArguments,
@@ -83,4 +82,11 @@ int main(int argc, char** argv) {
     if (options.video == platform::VideoKind::Terminal && status == 0)
         std::fputs(finalScreen.c_str(), stdout);
     return status;
+}
+
+}  // namespace
+
+// Whatever the program's own end, an output it could not write is said in the status.
+int main(int argc, char** argv) {
+    return platform::exitStatus(runProgram(argc, argv));
 }

@@ -152,15 +152,19 @@ void indexGraphics(const Video& video, const Crtc& crtc, std::uint8_t* out) {
     const int maxScan = crtc.reg(9) & 31;
     const int pan = ((crtc.reg(8) >> 5) & 3) * 4;
     int row = 0, counter = crtc.reg(8) & 31;
+    int lastRow = -1;  // the row the line before shows: a doubled line is a copy of it
     const std::uint8_t* vram = video.vram();
     for (int line = 0; line < 400; ++line, out += 640) {
-        if (row < 200) {
-            for (int x = 0; x < 320; ++x) {
-                const int offset = row * 320 + x + pan;
-                out[2 * x] = out[2 * x + 1] = offset < 64000 ? vram[offset] : 0;
-            }
-        } else {
+        if (row >= 200) {
             std::fill_n(out, 640, 0);
+        } else if (row == lastRow) {
+            std::copy_n(out - 640, 640, out);
+        } else {
+            const int start = row * 320 + pan;
+            const int inside = std::clamp(64000 - start, 0, 320);
+            for (int x = 0; x < inside; ++x) out[2 * x] = out[2 * x + 1] = vram[start + x];
+            std::fill(out + 2 * inside, out + 640, 0);
+            lastRow = row;
         }
         if (counter == maxScan) {
             counter = 0;
@@ -175,10 +179,13 @@ void indexGraphics(const Video& video, const Crtc& crtc, std::uint8_t* out) {
 
 void ScanOut::renderIndexed(std::vector<std::uint8_t>& pixels, bool withCursor,
                             std::int64_t atNs) const {
-    pixels.assign(static_cast<std::size_t>(indexedWidth) * indexedHeight, 0);
-    if (video_.mode() == 0x13)
+    // Every pixel is written below but in mode 12h's blank: a buffer used before is not cleared.
+    pixels.resize(static_cast<std::size_t>(indexedWidth) * indexedHeight);
+    if (video_.mode() == 0x12)
+        std::fill(pixels.begin(), pixels.end(), 0);
+    else if (video_.mode() == 0x13)
         indexGraphics(video_, crtc_, pixels.data());
-    else if (video_.mode() != 0x12)
+    else
         indexText(video_, withCursor, atNs, pixels.data());
 }
 

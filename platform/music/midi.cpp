@@ -23,6 +23,7 @@
 
 #include "platform/host/host.h"
 #include "platform/host/host_file.h"
+#include "platform/host/output_status.h"
 #include "platform/music/midi_sequencer.h"
 #include "platform/music/soundfonts.h"
 
@@ -355,6 +356,7 @@ private:
     void failed() {
         done_ = true;
         file_.abandon();
+        noteOutputFailed();
         warn("cannot write " + path_ + " (" + hostErrorText(file_.error()) +
              "); the music rendering stops");
     }
@@ -463,6 +465,7 @@ std::unique_ptr<MidiDriver> makeMidiDriver(const AudioOptions& options) {
     if (options.kind == AudioKind::Wav) {
         auto file = std::make_unique<WavFile>(options.wavPath);
         if (!file->isOpen()) {
+            noteOutputFailed();
             warn("cannot write " + options.wavPath + " (" + hostErrorText(file->error()) +
                  "); music is off");
             return std::make_unique<SilentDriver>();

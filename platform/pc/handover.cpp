@@ -139,6 +139,7 @@ void writeRecording(Writer& w, const std::optional<RecordingState>& recording) {
     w.u8(recording ? 1 : 0);
     if (const auto& r = recording) {
         w.text(r->path);
+        w.u64(r->fd >= 0 ? static_cast<std::uint64_t>(r->fd) : ~std::uint64_t{0});
         w.u8(r->flc ? 1 : 0);
         w.u64(static_cast<std::uint64_t>(r->startNs));
         w.u64(r->frames);
@@ -148,6 +149,7 @@ void writeRecording(Writer& w, const std::optional<RecordingState>& recording) {
         w.bytes(r->pixels.data(), r->pixels.size());
         w.bytes(r->palette.data(), r->palette.size());
         w.u8(r->ended ? 1 : 0);
+        w.u8(r->failed ? 1 : 0);
     }
 }
 
@@ -158,6 +160,8 @@ bool readRecording(Reader& r, std::optional<RecordingState>& recording) {
     if (present != 1) return false;
     RecordingState& rec = recording.emplace();
     rec.path = r.text();
+    const std::uint64_t fd = r.u64();
+    rec.fd = fd <= 0x7FFFFFFF ? static_cast<int>(fd) : -1;
     const std::uint8_t flc = r.u8();
     rec.flc = flc == 1;
     rec.startNs = static_cast<std::int64_t>(r.u64());
@@ -173,9 +177,10 @@ bool readRecording(Reader& r, std::optional<RecordingState>& recording) {
     rec.pixels.resize(r.ok() ? pixels : 0);
     r.bytes(rec.pixels.data(), rec.pixels.size());
     r.bytes(rec.palette.data(), rec.palette.size());
-    const std::uint8_t ended = r.u8();
+    const std::uint8_t ended = r.u8(), failed = r.u8();
     rec.ended = ended == 1;
-    return ended <= 1;
+    rec.failed = failed == 1;
+    return ended <= 1 && failed <= 1 && (fd <= 0x7FFFFFFF || fd == ~std::uint64_t{0});
 }
 
 // Only states the devices can hold: a known mode, the buffer's pointers on its slots, the
@@ -226,6 +231,7 @@ std::string encodeHandOver(const PcHandOver& s, HandOverWay way) {
     w.u8(s.closed ? 1 : 0);
     w.text(s.windowToken);
     w.u8(s.windowFullscreen ? (*s.windowFullscreen ? 2 : 1) : 0);
+    w.u8(s.outputFailed ? 1 : 0);
     writeRecording(w, s.recording);
     return w.take();
 }
@@ -265,8 +271,11 @@ std::optional<PcHandOver> decodeHandOver(std::string_view bytes, HandOverWay way
     s.windowToken = r.text();
     const std::uint8_t fullscreen = r.u8();
     if (fullscreen != 0) s.windowFullscreen = fullscreen == 2;
+    const std::uint8_t outputFailed = r.u8();
+    s.outputFailed = outputFailed != 0;
     if (!readRecording(r, s.recording) || !r.atEnd()) return std::nullopt;
-    if (!devicesCanHold(s) || cursorShown > 1 || watches > 1 || closed > 1 || fullscreen > 2)
+    if (!devicesCanHold(s) || cursorShown > 1 || watches > 1 || closed > 1 || fullscreen > 2 ||
+        outputFailed > 1)
         return std::nullopt;
     return s;
 }

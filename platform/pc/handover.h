@@ -59,6 +59,9 @@ struct PcHandOver {
     // child that drew in it left it fullscreen (nothing from a child in a window of its own).
     std::string windowToken;
     std::optional<bool> windowFullscreen;
+    // Handed back: the child could not write an output it was asked for, so the run ends with
+    // the status that says so.
+    bool outputFailed = false;
     // The recording going on, which the child continues in the same file and hands back.
     std::optional<RecordingState> recording;
 };

@@ -1,6 +1,7 @@
 // One PC across programs, the Pc's side: the state of its devices and parts that it hands a
 // child program of ours, takes over from its parent at its start, and hands back at its end
 // (the record is handover.h's; child_program.cpp and parent_link.cpp carry it).
+#include "platform/host/output_status.h"
 #include "platform/pc/handover.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/pc_parts.h"
@@ -33,6 +34,7 @@ PcHandOver Pc::handOverState() const {
     s.scriptLinesDone = parts.script.position();
     s.shotsDir = parts.shots.folder();
     s.closed = closed_;
+    s.outputFailed = outputFailed();
     // The recording is written out and added by the one handing the state over.
     if (clock_.kind() == ClockKind::Real) s.hostStartNs = clock_.hostStartNs();
     return s;
@@ -103,9 +105,10 @@ void Pc::Parts::takeBack(const std::optional<PcHandOver>& state) {
         pc.takeOverScreen(*state, true);
         pc.takeOverKeyboard(*state);
         script.setPosition(state->scriptLinesDone);
-        recording.takeBack(state->recording);
         if (state->closed) pc.closePending_ = true;
+        if (state->outputFailed) noteOutputFailed();
     }
+    recording.takeBack(state ? state->recording : std::nullopt);
     pc.backend_->resume();
     if (state && state->windowFullscreen)
         pc.backend_->childLeftFullscreen(*state->windowFullscreen, pc);

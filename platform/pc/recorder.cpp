@@ -1,6 +1,7 @@
 #include "platform/pc/recorder.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <filesystem>
 
 #include "platform/host/host.h"
+#include "platform/host/output_status.h"
 
 namespace platform {
 
@@ -18,11 +20,50 @@ namespace {
 // A queue this long means the encoder is behind; the program then waits for it rather than
 // holding ever more pictures (each is a quarter of a megabyte).
 constexpr std::size_t jobsAtMost = 256;
+// Enough for the program and the writer to take turns.
+constexpr std::size_t sparesAtMost = 4;
 
+// `end` in lower case; the name's letters in any case.
 bool endsWith(const std::string& text, const std::string& end) {
     if (text.size() < end.size()) return false;
-    return std::equal(end.rbegin(), end.rend(), text.rbegin(),
-                      [](char a, char b) { return std::tolower(a) == b; });
+    return std::equal(end.rbegin(), end.rend(), text.rbegin(), [](char lower, char c) {
+        return std::tolower(static_cast<unsigned char>(c)) == lower;
+    });
+}
+
+std::vector<std::uint8_t> headerOf(const RecordingState& state) {
+    const flic::Format format = state.flc ? flic::Format::Flc : flic::Format::Fli;
+    const auto frames = static_cast<std::uint16_t>(std::min<std::uint64_t>(state.frames, 0xFFFF));
+    const auto header = flic::encodeHeader(
+        format, format == flic::Format::Fli ? recordFliSpeed : recordFlcSpeed, recordSize, frames,
+        static_cast<std::uint32_t>(state.fileBytes), state.secondFrame);
+    return {header.begin(), header.end()};
+}
+
+// Whether `fd` is the recording `state` describes: a regular file of its size starting with
+// its header, as the parent wrote it just before the hand-over. Nothing is read that could
+// block, and nothing else is written to.
+bool isTheRecording(int fd, const RecordingState& state) {
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::uint64_t>(info.st_size) != state.fileBytes ||
+        state.fileBytes < flic::headerSize)
+        return false;
+    const int mode = ::fcntl(fd, F_GETFL);
+    if (mode < 0 || (mode & O_ACCMODE) != O_RDWR) return false;
+    const std::vector<std::uint8_t> expected = headerOf(state);
+    std::vector<std::uint8_t> header(expected.size());
+    return ::pread(fd, header.data(), header.size(), 0) == static_cast<ssize_t>(header.size()) &&
+           header == expected;
+}
+
+// A refresh that changed nothing: a frame record of no chunks.
+std::vector<std::uint8_t> emptyRecord() {
+    std::vector<std::uint8_t> record(flic::recordHeaderSize, 0);
+    record[0] = static_cast<std::uint8_t>(flic::recordHeaderSize);
+    record[4] = flic::frameType & 0xFF;
+    record[5] = flic::frameType >> 8;
+    return record;
 }
 
 }  // namespace
@@ -43,8 +84,9 @@ std::uint64_t Recorder::framesDueBy(std::int64_t nowNs) const {
 
 std::unique_ptr<Recorder> Recorder::create(const std::string& path, std::int64_t startNs,
                                            bool threaded) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
+        noteOutputFailed();
         if (errno == EEXIST)
             warn("not recording: " + path + " exists");
         else
@@ -58,18 +100,28 @@ std::unique_ptr<Recorder> Recorder::create(const std::string& path, std::int64_t
     state.flc = endsWith(path, ".flc");
     state.startNs = startNs;
     state.fileBytes = flic::headerSize;
+    const std::vector<std::uint8_t> header = headerOf(state);
     std::unique_ptr<Recorder> recorder(new Recorder(fd, std::move(state), threaded));
-    recorder->writeHeader();
+    recorder->created_ = true;
+    if (!recorder->pwriteAll(header.data(), header.size(), 0)) {
+        // A full disk: no file, rather than one that holds nothing.
+        warn("not recording: cannot write " + path + ": " + std::strerror(errno));
+        ::unlink(path.c_str());
+        recorder->failed_ = true;
+        noteOutputFailed();
+        return nullptr;
+    }
     return recorder;
 }
 
 std::unique_ptr<Recorder> Recorder::resume(const RecordingState& state, bool threaded) {
-    const int fd = ::open(state.path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) {
-        warn("cannot go on recording into " + state.path + ": " + std::strerror(errno));
+    if (!isTheRecording(state.fd, state)) {
+        warn("cannot go on recording into " + state.path + ": the parent's file is not open here");
         return nullptr;
     }
-    return std::unique_ptr<Recorder>(new Recorder(fd, state, threaded));
+    // Ours from now on, and no further program's unless handed over again.
+    ::fcntl(state.fd, F_SETFD, FD_CLOEXEC);
+    return std::unique_ptr<Recorder>(new Recorder(state.fd, state, threaded));
 }
 
 Recorder::Recorder(int fd, RecordingState state, bool threaded)
@@ -80,8 +132,11 @@ Recorder::Recorder(int fd, RecordingState state, bool threaded)
       queued_(state.frames),
       written_(std::move(state)),
       headerAtFrames_(written_.frames) {
-    if (written_.pixels.size() == recordSize.pixels())
-        last_ = flic::Frame{written_.pixels, written_.palette, false};
+    written_.fd = -1;
+    if (written_.pixels.size() == recordSize.pixels()) {
+        shown_ = flic::Frame{std::move(written_.pixels), written_.palette, false};
+        target_ = shown_;
+    }
     written_.pixels.clear();
     if (threaded) thread_ = std::thread([this] { work(); });
 }
@@ -95,13 +150,27 @@ Recorder::~Recorder() {
         changed_.notify_all();
         thread_.join();
     }
-    writeHeader();
+    if (!failed_) writeHeader();
+    closeChildFd();
     ::close(fd_);
 }
 
 void Recorder::add(flic::Frame frame) {
     ++queued_;
     push(Job{std::move(frame), 1});
+}
+
+std::vector<std::uint8_t> Recorder::spareBuffer() {
+    std::lock_guard lock(spareMutex_);
+    if (spare_.empty()) return {};
+    std::vector<std::uint8_t> pixels = std::move(spare_.back());
+    spare_.pop_back();
+    return pixels;
+}
+
+void Recorder::keepSpare(std::vector<std::uint8_t> pixels) {
+    std::lock_guard lock(spareMutex_);
+    if (spare_.size() < sparesAtMost) spare_.push_back(std::move(pixels));
 }
 
 void Recorder::repeat(std::uint64_t count) {
@@ -156,26 +225,26 @@ void Recorder::write(Job& job) {
     for (std::uint64_t i = 0; i < job.count; ++i) {
         std::vector<std::uint8_t> record;
         if (job.frame) {
-            record = flic::encodeRecord(last_ ? &*last_ : nullptr, *job.frame, format_, recordSize);
-            last_ = std::move(job.frame);
+            if (target_) keepSpare(std::move(target_->pixels));
+            target_ = std::move(job.frame);
             job.frame.reset();
-        } else if (last_) {
-            // A refresh that changed nothing: a frame record of no chunks.
-            record.assign(flic::recordHeaderSize, 0);
-            record[0] = static_cast<std::uint8_t>(flic::recordHeaderSize);
-            record[4] = flic::frameType & 0xFF;
-            record[5] = flic::frameType >> 8;
+            behind_ = true;
+        }
+        if (!target_) continue;  // nothing shown yet to repeat
+        if (behind_) {
+            auto part = flic::encodeRecordBounded(shown_, *target_, format_, recordSize,
+                                                  flic::frameBufferSize);
+            record = std::move(part.bytes);
+            behind_ = !part.complete;
         } else {
-            continue;  // nothing shown yet to repeat
+            record = emptyRecord();
         }
         if (written_.fileBytes + record.size() > 0xFFFFFFFF) {
-            warn("recording " + path_ + " stops: the file is full (4 GiB)");
-            failed_ = true;
+            fail("the file is full (4 GiB)");
             return;
         }
         if (!pwriteAll(record.data(), record.size(), written_.fileBytes)) {
-            warn("recording " + path_ + " stops: cannot write: " + std::strerror(errno));
-            failed_ = true;
+            fail(std::string("cannot write: ") + std::strerror(errno));
             return;
         }
         if (written_.frames == 1)
@@ -186,19 +255,31 @@ void Recorder::write(Job& job) {
     }
 }
 
+// The file ends at the last whole frame, and the header says so: it is brought up to date in
+// place, which needs no room the disk does not have.
+void Recorder::fail(const std::string& why) {
+    failed_ = true;
+    noteOutputFailed();
+    if (created_ && written_.frames == 0) {
+        // Not a frame in it: no file, rather than one that holds nothing.
+        warn("recording " + path_ + " stops: " + why + "; nothing was recorded");
+        ::unlink(path_.c_str());
+        return;
+    }
+    warn("recording " + path_ + " stops: " + why);
+    if (::ftruncate(fd_, static_cast<off_t>(written_.fileBytes)) != 0) return;
+    const std::vector<std::uint8_t> header = headerOf(written_);
+    pwriteAll(header.data(), header.size(), 0);
+    headerAtFrames_ = written_.frames;
+}
+
 // The frame count is 16 bits wide: a recording longer than 65535 frames (15 minutes 36
 // seconds) says 65535, and players that read to the end of the file (ffmpeg) show it all.
 void Recorder::writeHeader() {
     headerAtFrames_ = written_.frames;
-    const auto frames =
-        static_cast<std::uint16_t>(std::min<std::uint64_t>(written_.frames, 0xFFFF));
-    const auto header = flic::encodeHeader(
-        format_, format_ == flic::Format::Fli ? recordFliSpeed : recordFlcSpeed, recordSize, frames,
-        static_cast<std::uint32_t>(written_.fileBytes), written_.secondFrame);
-    if (!pwriteAll(header.data(), header.size(), 0) && !failed_) {
-        warn("recording " + path_ + " stops: cannot write: " + std::strerror(errno));
-        failed_ = true;
-    }
+    const std::vector<std::uint8_t> header = headerOf(written_);
+    if (!pwriteAll(header.data(), header.size(), 0) && !failed_)
+        fail(std::string("cannot write: ") + std::strerror(errno));
 }
 
 bool Recorder::pwriteAll(const std::uint8_t* data, std::size_t size, std::uint64_t at) {
@@ -214,25 +295,49 @@ bool Recorder::pwriteAll(const std::uint8_t* data, std::size_t size, std::uint64
 
 RecordingState Recorder::handOver() {
     drain();
-    writeHeader();
+    if (!failed_) writeHeader();
     RecordingState state = written_;
-    state.frames = written_.frames;
-    if (last_) {
-        state.pixels = last_->pixels;
-        state.palette = last_->palette;
+    state.failed = failed_;
+    if (!shown_.pixels.empty()) {
+        state.pixels = shown_.pixels;
+        state.palette = shown_.palette;
     }
+    // The child goes on from what the file shows; a change it had not caught up with yet is
+    // the child's first frame again.
+    if (childFd_ < 0) childFd_ = ::fcntl(fd_, F_DUPFD, 3);
+    state.fd = childFd_;
     return state;
+}
+
+void Recorder::closeChildFd() {
+    if (childFd_ >= 0) ::close(childFd_);
+    childFd_ = -1;
 }
 
 void Recorder::takeBack(const RecordingState& state) {
     drain();
+    closeChildFd();
     written_.frames = state.frames;
     written_.fileBytes = state.fileBytes;
     written_.secondFrame = state.secondFrame;
     headerAtFrames_ = state.frames;
     queued_ = state.frames;
-    if (state.pixels.size() == recordSize.pixels())
-        last_ = flic::Frame{state.pixels, state.palette, false};
+    if (state.failed) failed_ = true;
+    if (state.pixels.size() == recordSize.pixels()) {
+        shown_ = flic::Frame{state.pixels, state.palette, false};
+        target_ = shown_;
+    }
+    behind_ = false;
+}
+
+void Recorder::takeBackNothing() {
+    drain();
+    closeChildFd();
+    if (failed_) return;
+    if (::ftruncate(fd_, static_cast<off_t>(written_.fileBytes)) != 0)
+        fail(std::string("cannot write: ") + std::strerror(errno));
+    else
+        writeHeader();
 }
 
 }  // namespace platform

@@ -28,6 +28,7 @@ void Recording::recordFrames() {
         screen_.captureState(recordState_, true, at);
         if (recordedState_.empty() || recordState_ != recordedState_) {
             flic::Frame frame;
+            frame.pixels = recorder_->spareBuffer();
             screen_.renderIndexed(frame.pixels, true, at);
             frame.palette = dac_.levels();
             recorder_->add(std::move(frame));
@@ -43,7 +44,8 @@ void Recording::recordFrames() {
 void Recording::toggle(const std::string& program, const std::string& fallback,
                        bool parentsRecording) {
     if (recorder_) {
-        recordFrames();
+        const bool failed = recorder_->failed();
+        if (!failed) recordFrames();
         const std::string path = recorder_->path();
         // A recording the parent started ends in the parent too, at the counts left here.
         if (parentsRecording && !ended_) {
@@ -51,7 +53,8 @@ void Recording::toggle(const std::string& program, const std::string& fallback,
             ended_->ended = true;
         }
         recorder_.reset();
-        warn("recording saved to " + path);
+        warn(failed ? "recording " + path + " had stopped: it could not be written"
+                    : "recording saved to " + path);
         return;
     }
     namespace fs = std::filesystem;
@@ -71,20 +74,26 @@ void Recording::toggle(const std::string& program, const std::string& fallback,
 }
 
 std::optional<RecordingState> Recording::handOverToChild() {
-    if (!recorder_) return std::nullopt;
+    if (!recorder_ || recorder_->failed()) return std::nullopt;
     recordFrames();
-    return recorder_->handOver();
+    RecordingState state = recorder_->handOver();
+    if (state.failed) return std::nullopt;
+    return state;
 }
 
 void Recording::takeBack(const std::optional<RecordingState>& state) {
-    if (!recorder_ || !state || state->path != recorder_->path()) return;
-    recorder_->takeBack(*state);
+    if (!recorder_) return;
     recordedState_.clear();
-    if (state->ended) recorder_.reset();  // F11 in the child
+    if (!state || state->path != recorder_->path()) {
+        recorder_->takeBackNothing();
+        return;
+    }
+    recorder_->takeBack(*state);
+    if (state->ended || state->failed) recorder_.reset();  // F11 in the child, or a full disk
 }
 
 void Recording::recordLastFrames() {
-    if (recorder_) recordFrames();
+    if (recorder_ && !recorder_->failed()) recordFrames();
 }
 
 std::optional<RecordingState> Recording::handBack() {

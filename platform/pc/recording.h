@@ -26,17 +26,20 @@ public:
     void start(const std::string& path);
     // Goes on with a recording another program wrote up to `state`.
     void resume(const RecordingState& state);
-    // The frames due by now, when a recording is going on.
+    // The frames due by now, when a recording is going on (one whose write failed has stopped).
     void recordDue() {
-        if (recorder_ && clock_.nowNs() >= recorder_->nextFrameNs()) recordFrames();
+        if (recorder_ && clock_.nowNs() >= recorder_->nextFrameNs() && !recorder_->failed())
+            recordFrames();
     }
     // F11: a numbered recording in the user's videos folder (under `fallback` when the user
     // has none) named after `program`, or the end of the one going on. `parentsRecording`: a
     // recording going on was started by the parent program, which ends it too.
     void toggle(const std::string& program, const std::string& fallback, bool parentsRecording);
-    // For a child program: the frames due written out and the state to go on from.
+    // For a child program: the frames due written out and the state to go on from (none once
+    // a write failed).
     std::optional<RecordingState> handOverToChild();
-    // What a child handed back of the recording it went on with.
+    // What a child handed back of the recording it went on with (none: a child killed or not
+    // ours, whose frames past what it was handed are cut off).
     void takeBack(const std::optional<RecordingState>& state);
     // This program's end: the frame of the last refresh the run reached, and the state to hand
     // back to the parent program.

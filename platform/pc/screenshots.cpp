@@ -7,6 +7,7 @@
 #include "image/font8x8.h"
 #include "platform/host/host.h"
 #include "platform/host/host_file.h"
+#include "platform/host/output_status.h"
 #include "platform/host/png_file.h"
 
 namespace platform {
@@ -29,11 +30,15 @@ std::string textDump(const Video& video) {
 
 void Screenshots::take(const std::string& name, std::int64_t nowNs) const {
     const std::string base = folder_ + "/" + name;
-    if (const int error = storePng(base + ".png", screen_.render(false, nowNs)))
+    if (const int error = storePng(base + ".png", screen_.render(false, nowNs))) {
         warn("cannot write " + base + ".png (" + hostErrorText(error) + ")");
+        noteOutputFailed();
+    }
     if (!video_.graphics()) {
-        if (const int error = replaceFile(base + ".txt", textDump(video_)))
+        if (const int error = replaceFile(base + ".txt", textDump(video_))) {
             warn("cannot write " + base + ".txt (" + hostErrorText(error) + ")");
+            noteOutputFailed();
+        }
     }
 }
 

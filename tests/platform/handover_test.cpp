@@ -43,6 +43,7 @@ PcHandOver sample() {
     s.closed = true;
     s.windowToken = "0123456789abcdef";
     s.windowFullscreen = true;
+    s.outputFailed = true;
     return s;
 }
 
@@ -75,6 +76,7 @@ TEST(HandOver, ARecordComesBackAsItWentIn) {
     EXPECT_EQ(out->closed, in.closed);
     EXPECT_EQ(out->windowToken, in.windowToken);
     EXPECT_EQ(out->windowFullscreen, in.windowFullscreen);
+    EXPECT_EQ(out->outputFailed, in.outputFailed);
     EXPECT_FALSE(out->recording);
 }
 
@@ -91,6 +93,8 @@ TEST(HandOver, ARecordingComesBackAsItWentIn) {
     r.pixels.assign(recordSize.pixels(), 9);
     r.palette[767] = 63;
     r.ended = true;
+    r.fd = 7;
+    r.failed = true;
     for (bool withFrame : {true, false}) {
         if (!withFrame) r.pixels.clear();
         const auto out = decodeHandOver(encodeHandOver(in, HandOverWay::BackToParent),
@@ -105,6 +109,8 @@ TEST(HandOver, ARecordingComesBackAsItWentIn) {
         EXPECT_EQ(out->recording->pixels, r.pixels);
         EXPECT_EQ(out->recording->palette, r.palette);
         EXPECT_EQ(out->recording->ended, r.ended);
+        EXPECT_EQ(out->recording->fd, r.fd);
+        EXPECT_EQ(out->recording->failed, r.failed);
     }
     // A last frame of another size is no frame the recording has.
     r.pixels.assign(64000, 0);
@@ -147,10 +153,10 @@ TEST(HandOver, DamagedOrImpossibleRecordsAreRefused) {
     // A key count far beyond anything typed is refused before anything is reserved for it.
     std::string huge = good;
     // The script keys' count: before one key, the two typed ones, the script's path and line
-    // count, the shots folder, the host time, the two flags, the window's token and state and
-    // the recording's (none).
+    // count, the shots folder, the host time, the two flags, the window's token and state, the
+    // output flag and the recording's (none).
     const std::size_t keysAt =
-        good.size() - (8 + 2 + (8 + 4) + (8 + 30) + 8 + (8 + 6) + 8 + 1 + 1 + (8 + 16) + 1 + 1);
+        good.size() - (8 + 2 + (8 + 4) + (8 + 30) + 8 + (8 + 6) + 8 + 1 + 1 + (8 + 16) + 1 + 1 + 1);
     for (int i = 0; i < 8; ++i) huge[keysAt + i] = '\xFF';
     EXPECT_FALSE(decodeHandOver(huge, HandOverWay::BackToParent));
 }

@@ -87,6 +87,18 @@ std::uint16_t headerFrames(const std::string& path) {
     return static_cast<std::uint16_t>(header[6] | header[7] << 8);
 }
 
+// Where the header says the file ends.
+std::uint32_t headerSize(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char header[4] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    return header[0] | header[1] << 8 | header[2] << 16 |
+           static_cast<std::uint32_t>(header[3]) << 24;
+}
+
+// The intro's player starts at 25 s of machine time: frame 1750.
+constexpr long introFrame = 25 * 70;
+
 }  // namespace
 
 TEST(Recording, AScriptedRunsRecordingShowsItsScreenshotsAtTheirTimesWithItsMusicInStep) {
@@ -139,7 +151,7 @@ TEST(Recording, AnExistingFileIsNeverWrittenOver) {
     start.write("run.fli", "mine");
     const auto result =
         testing_pc::runCommand(start, runLine(start, "TAVRO_RECORD=run.fli TAVRO_AUDIO=none"));
-    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.status, 4) << result.err;  // the recording asked for is not there
     EXPECT_NE(result.err.find("not recording: run.fli exists"), std::string::npos) << result.err;
     EXPECT_EQ(start.read("run.fli"), "mine");
 }
@@ -167,4 +179,92 @@ TEST(Recording, TheTextCursorBlinksThroughAWait) {
     // From frame 16 (the first phase after the start), a change every 16 frames and none between.
     for (std::size_t i = 17; i < sums.size(); ++i)
         EXPECT_EQ(sums[i] != sums[i - 1], i % 16 == 0) << "frame " << i;
+}
+
+// The intro's player killed while it records: the game goes on, and the file ends where its
+// header says, every frame of it whole.
+TEST(Recording, AKilledChildLeavesNothingPastTheHeader) {
+    if (!builtGame() || !haveFfmpeg()) GTEST_SKIP() << "needs the built game and ffmpeg";
+    ScratchFolder start;
+    prepare(start, "2500 key Space\n25000 key Space\n45000 shot after\n");
+    const std::string file = start.file("run.flc");
+    const std::string size = "$(stat -c %s '" + file + "' 2>/dev/null || echo 0)";
+    const auto result = testing_pc::runCommand(
+        start, "(" + runLine(start, "TAVRO_RECORD=run.flc TAVRO_AUDIO=none") +
+                   " & p=$!; c=; while [ -z \"$c\" ] && kill -0 $p 2>/dev/null; do "
+                   "c=$(pgrep -P $p); done; s=" +
+                   size + "; while [ " + size +
+                   " -lt $((s + 300000)) ] && kill -0 $c 2>/dev/null; do :; done; "
+                   "kill -9 $c; wait $p)");
+    ASSERT_EQ(result.status, 3) << result.err;
+    EXPECT_TRUE(start.exists("after.png"));
+    EXPECT_EQ(headerSize(file), std::filesystem::file_size(file));
+    EXPECT_EQ(decodedFrames(start, "run.flc"), headerFrames(file));
+}
+
+// A disk that fills before the intro: the game's recording stops at its last whole frame, the
+// intro's player does not go on with it, and the run ends with the status that says so.
+TEST(Recording, AFullDiskStopsTheRecordingForTheChildToo) {
+    if (!builtGame() || !haveFfmpeg()) GTEST_SKIP() << "needs the built game and ffmpeg";
+    ScratchFolder start;
+    prepare(start, "2500 key Space\n25000 key Space\n39500 key Esc\n45000 quit\n");
+    const std::string file = start.file("run.flc");
+    const auto result = testing_pc::runCommand(
+        start, "trap '' XFSZ; " +
+                   runLine(start, "TAVRO_RECORD=run.flc TAVRO_AUDIO=none prlimit --fsize=1500000"));
+    EXPECT_EQ(result.status, 4) << result.err;
+    EXPECT_NE(result.err.find("recording " + file + " stops"), std::string::npos) << result.err;
+    EXPECT_LT(headerFrames(file), introFrame);
+    EXPECT_EQ(headerSize(file), std::filesystem::file_size(file));
+    EXPECT_EQ(decodedFrames(start, "run.flc"), headerFrames(file));
+}
+
+// Our own player plays what the game recorded, scene changes and all: every record fits its
+// frame buffer.
+TEST(Recording, ThePlayerPlaysTheGamesRecording) {
+    if (!builtGame()) GTEST_SKIP() << "the game in " << gameFolder << " is not built";
+    ScratchFolder start;
+    prepare(start, "2500 key Space\n25000 key Space\n39500 key Esc\n45000 quit\n");
+    const auto recorded =
+        testing_pc::runCommand(start, runLine(start, "TAVRO_RECORD=run.flc TAVRO_AUDIO=none"));
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+    start.write("play.txt", "");
+    const auto played = testing_pc::runCommand(
+        start, "cd '" + start.str() +
+                   "' && env TAVRO_VIDEO=headless TAVRO_CLOCK=virtual TAVRO_INPUT=play.txt '" +
+                   gameFolder + "/play' -t0 -m1 -s run.flc");
+    EXPECT_EQ(played.status, 0) << played.err;
+    EXPECT_EQ(played.out.find("ERROR"), std::string::npos) << played.out;
+}
+
+// An output a run was asked for and could not write: the run plays on and ends with 4, also
+// when it was the intro's player (a child) that could not write it.
+TEST(Recording, ARunWhoseOutputCouldNotBeWrittenEndsWithFour) {
+    if (!builtGame()) GTEST_SKIP() << "the game in " << gameFolder << " is not built";
+    struct Case {
+        const char* what;
+        std::string program, script, variables, arguments;
+    };
+    const std::string game = "2500 key Space\n25000 key Space\n";
+    for (const Case& c : {
+             Case{"setup's recording", "setup", "500 quit\n", "TAVRO_RECORD=/nonexistent/run.fli",
+                  ""},
+             Case{"the game's music", "tavro", "1000 quit\n", "TAVRO_AUDIO=wav:/nonexistent/m.wav",
+                  ""},
+             Case{"the player's shot", "play", "500 shot taken\n900 quit\n", "",
+                  gameFolder + "/fmv/zorvan.fli"},
+             Case{"the intro's shot", "tavro", game + "30000 shot taken\n45000 quit\n", "", ""},
+         }) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder start;
+        prepare(start, c.script);
+        // A folder where a shot's picture would go: that shot cannot be written.
+        std::filesystem::create_directory(start.file("taken.png"));
+        const auto result = testing_pc::runCommand(
+            start, "cd '" + start.str() +
+                       "' && env TAVRO_VIDEO=headless TAVRO_CLOCK=virtual TAVRO_AUDIO=none "
+                       "TAVRO_INPUT=script.txt TAVRO_SHOTS=. " +
+                       c.variables + " '" + gameFolder + "/" + c.program + "' " + c.arguments);
+        EXPECT_EQ(result.status, 4) << result.err;
+    }
 }

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, when any is missing (through sudo when not root).
-#   scripts/deps.sh [play|test|package]
+#   scripts/deps.sh [play|test|package|web]
 # play (the default): building the programs and the data, and playing with music;
 # test: that and the test tools (./test), with the FM soundfont bench/loudness.sh measures too;
-# package: that and what `cpack -G DEB` and lintian use.
+# package: that and what `cpack -G DEB` and lintian use;
+# web: that and what the web page's build and its browser tests use (npm too, when no node
+# installation brought its own).
 set -euo pipefail
 
 play=(
@@ -19,18 +21,21 @@ test=(
   desktop-file-utils appstream groff-base
 )
 package=(dpkg-dev fakeroot file lintian)
+web=(emscripten chromium nodejs)
 
 case "${1:-play}" in
   play) packages=("${play[@]}") ;;
   test) packages=("${play[@]}" "${test[@]}") ;;
   package) packages=("${play[@]}" "${package[@]}") ;;
-  *) echo "usage: $0 [play|test|package]" >&2; exit 2 ;;
+  web) packages=("${play[@]}" "${web[@]}") ;;
+  *) echo "usage: $0 [play|test|package|web]" >&2; exit 2 ;;
 esac
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+[ "${1:-play}" = web ] && ! command -v npm >/dev/null && missing+=(npm)
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}"

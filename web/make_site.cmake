@@ -34,7 +34,8 @@ else()
   message(WARNING "no soundfont at ${SOUNDFONT}: the site plays no music")
 endif()
 if(IS_DIRECTORY "${SYNTH}")
-  file(COPY ${SYNTH}/libfluidsynth-2.3.0.js ${SYNTH}/js-synthesizer.min.js
-       ${SYNTH}/js-synthesizer.worklet.min.js DESTINATION ${SITE}/synth OPTIONAL)
+  file(COPY ${SYNTH}/externals/libfluidsynth-2.4.6.js ${SYNTH}/externals/LICENSE.fluidsynth.txt
+       ${SYNTH}/dist/js-synthesizer.min.js ${SYNTH}/dist/js-synthesizer.worklet.min.js
+       ${SYNTH}/LICENSE DESTINATION ${SITE}/synth)
 endif()
 file(COPY ${LICENSES}/LICENSE ${LICENSES}/dist/copyright DESTINATION ${SITE}/licences)

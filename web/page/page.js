@@ -7,8 +7,13 @@
 (function() {
   const params = new URLSearchParams(location.search);
   const programs = ['tavro', 'setup', 'play'];
-  const programFolder = '/usr/lib/games/tavro';
-  const dataFolder = '/usr/share/games/tavro';
+  // As an installed game: the programs in one folder, the data tree in another, the user's
+  // files in the browser's storage. With ?folder=PATH&cfg=URL, as a game folder of a Linux build
+  // at PATH instead (programs, data and tavro.cfg together), so that a run in the page shows
+  // exactly what the same run shows there.
+  const gameFolder = params.get('folder');
+  const programFolder = gameFolder || '/usr/lib/games/tavro';
+  const dataFolder = gameFolder || '/usr/share/games/tavro';
   const home = '/home/web_user';
   const status = document.getElementById('status');
   const canvas = document.getElementById('canvas');
@@ -180,7 +185,12 @@
       sessionStorage.setItem('tavro-dropped', file.name);
       return caches.open('tavro-dropped').then(cache => cache.put('dropped/' + encodeURIComponent(file.name), new Response(bytes)));
     }).then(() => {
-      location.href = '?program=play&dropped=' + encodeURIComponent(file.name);
+      // The player starts afresh with the file; the run's settings in the address stay.
+      const next = new URLSearchParams(location.search);
+      next.set('program', 'play');
+      next.set('dropped', file.name);
+      next.delete('file');
+      location.href = '?' + next.toString();
     }).catch(() => say('The animation could not be handed to the player.', true));
   }
   const drop = document.getElementById('drop');
@@ -315,12 +325,19 @@
       .catch(error => console.warn('tavro: ' + error.message));
   }
 
+  function fetchConfig() {
+    if (!gameFolder || !params.get('cfg')) return Promise.resolve();
+    return fetchBytes(params.get('cfg')).then(bytes => FS.writeFile(gameFolder + '/tavro.cfg', bytes))
+      .catch(error => console.warn('tavro: ' + error.message));
+  }
+
   // An input script named in the address is fetched from beside the page.
+  const inputScript = environment.TAVRO_INPUT;
+  if (inputScript) environment.TAVRO_INPUT = home + '/input/' + inputScript.replace(/^.*\//, '');
   function fetchInputScript() {
-    const script = environment.TAVRO_INPUT;
+    const script = inputScript;
     if (!script) return Promise.resolve();
-    const path = home + '/input/' + script.replace(/^.*\//, '');
-    environment.TAVRO_INPUT = path;
+    const path = environment.TAVRO_INPUT;
     makeFolders(home + '/input');
     return fetchBytes(script).then(bytes => FS.writeFile(path, bytes))
       .catch(error => console.warn('tavro: the input script ' + error.message));
@@ -338,7 +355,7 @@
     makeFolders(home + '/Videos');
     makeFolders(store);
     FS.mount(IDBFS, {}, store);
-    FS.chdir(home);
+    FS.chdir(gameFolder || home);
     Object.assign(ENV, {HOME: home, XDG_CONFIG_HOME: store + '/config', XDG_PICTURES_DIR: home + '/Pictures',
                         XDG_VIDEOS_DIR: home + '/Videos'}, environment);
   }
@@ -367,7 +384,7 @@
       Module.addRunDependency('files');
       syncStore(true).then(stored => {
         if (!stored) throw new Error('storage');
-        return Promise.all([fetchDataTree(), fetchInputScript(), fetchPlayFile()]);
+        return Promise.all([fetchDataTree(), fetchInputScript(), fetchPlayFile(), fetchConfig()]);
       }).then(() => Module.removeRunDependency('files'), () => {
         say('This browser does not let the page keep files (its storage is off or full), so the game cannot start.', true);
       });

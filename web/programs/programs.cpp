@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/backends/web/web_programs.h"
+
 int tavroMain(int argc, char** argv);
 int setupMain(int argc, char** argv);
 int playMain(int argc, char** argv);
@@ -10,10 +12,14 @@ int playMain(int argc, char** argv);
 extern "C" void tavro_program_ended(int status);
 
 int main(int argc, char** argv) {
+    // The game starts the player through the command interpreter, in this module.
+    platform::web::addProgram("tavro", tavroMain);
+    platform::web::addProgram("setup", setupMain);
+    platform::web::addProgram("play", playMain);
     std::string_view name = argc > 0 ? argv[0] : "tavro";
     if (const auto slash = name.find_last_of('/'); slash != std::string_view::npos)
         name = name.substr(slash + 1);
-    const int status = name == "setup" ? setupMain(argc, argv)
+    const int status = name == "setup"  ? setupMain(argc, argv)
                        : name == "play" ? playMain(argc, argv)
                                         : tavroMain(argc, argv);
     std::fflush(stdout);

@@ -47,6 +47,26 @@ mergeInto(LibraryManager.library, {
     return 0;
   },
 
+  // fstat of a descriptor by its file, not by its name: the C library's looks the name up
+  // again, which fails for a file that has none any more (the PC's anonymous hand-over file)
+  // and for a pipe (the machine time a child program hands back).
+  __syscall_fstat64__deps: ['$SYSCALLS', '$FS'],
+  __syscall_fstat64: function(fd, buf) {
+    try {
+      var stream = SYSCALLS.getStreamFromFD(fd);
+      var node = stream.node;
+      var now = new Date();
+      var stat = node.node_ops && node.node_ops.getattr ? node.node_ops.getattr(node) : {
+        dev: 0, ino: node.id || 0, mode: 4480 /* a FIFO, rw------- */, nlink: 1, uid: 0, gid: 0,
+        rdev: 0, size: 0, atime: now, mtime: now, ctime: now, blksize: 4096, blocks: 0,
+      };
+      return SYSCALLS.doStat(function() { return stat; }, stream.path, buf);
+    } catch (e) {
+      if (typeof FS == 'undefined' || !(e instanceof FS.ErrnoError)) throw e;
+      return -e.errno;
+    }
+  },
+
   tavro_hidden__deps: ['$tavroClock'],
   tavro_hidden: function() {
     tavroClock.watch();

@@ -66,8 +66,8 @@ public:
         if (place.w <= 0 || place.h <= 0) return;
         const std::size_t offset = (static_cast<std::size_t>(place.y) * w + place.x) * 4;
         const PixelLayout rgba{0, 8, 16, 0xFF000000u};
-        const std::vector<RowSpan>& rows = scaler_.draw(picture, place.w, place.h, rgba,
-                                                        pixels_.data() + offset, w * 4, resized);
+        const std::vector<RowSpan>& rows =
+            scaler_.draw(picture, place.w, place.h, rgba, pixels_.data() + offset, w * 4, resized);
         if (rows.empty() && !resized) return;
         int top = resized ? 0 : place.y + rows.front().first;
         int bottom = resized ? h : place.y + rows.back().first + rows.back().count;
@@ -147,8 +147,11 @@ private:
     }
 
     void deliverKey(const PageEvent& event, EventSink& sink) {
-        const KeyPress press{event.code,         event.key,          (event.flags & 1) != 0,
-                             (event.flags & 2) != 0, (event.flags & 4) != 0,
+        const KeyPress press{event.code,
+                             event.key,
+                             (event.flags & 1) != 0,
+                             (event.flags & 2) != 0,
+                             (event.flags & 4) != 0,
                              (event.flags & 16) != 0};
         const auto action = translateKey(press);
         if (!action) return;

@@ -12,11 +12,24 @@ using Button = ControllerButton;
 
 // The Gamepad API's standard layout, button by button.
 constexpr Button standardLayout[] = {
-    Button::A,           Button::B,          Button::X,           Button::Y,
-    Button::LeftShoulder, Button::RightShoulder, Button::LeftTrigger, Button::RightTrigger,
-    Button::Back,        Button::Start,      Button::LeftStick,   Button::RightStick,
-    Button::DpadUp,      Button::DpadDown,   Button::DpadLeft,    Button::DpadRight,
-    Button::Guide,       Button::Touchpad,
+    Button::A,
+    Button::B,
+    Button::X,
+    Button::Y,
+    Button::LeftShoulder,
+    Button::RightShoulder,
+    Button::LeftTrigger,
+    Button::RightTrigger,
+    Button::Back,
+    Button::Start,
+    Button::LeftStick,
+    Button::RightStick,
+    Button::DpadUp,
+    Button::DpadDown,
+    Button::DpadLeft,
+    Button::DpadRight,
+    Button::Guide,
+    Button::Touchpad,
 };
 
 constexpr BiosKey arrowKeys[] = {{}, {0, 0x48}, {0, 0x50}, {0, 0x4B}, {0, 0x4D}};
@@ -73,7 +86,8 @@ void Gamepads::take(const std::vector<PadState>& pads, std::uint64_t nowMs,
             if (!state.buttons[b]) {
                 letGo(state.index, b);
             } else if (button) {
-                if (const auto& key = keyOf(keys_, *button)) press(state.index, b, *key, nowMs, out);
+                if (const auto& key = keyOf(keys_, *button))
+                    press(state.index, b, *key, nowMs, out);
             }
         }
         const Direction stick = stickDirection(pad.stick, state.x, state.y);

@@ -1,6 +1,6 @@
-// What the browser's C library lacks or does otherwise. The host's sleep: The C library's would spin the processor and hold the page
-// still; this one hands the browser its turn for the time asked (the PC's short waits between
-// two pictures), so keys, pictures and sound go on meanwhile.
+// What the browser's C library lacks or does otherwise. The host's sleep: The C library's would
+// spin the processor and hold the page still; this one hands the browser its turn for the time
+// asked (the PC's short waits between two pictures), so keys, pictures and sound go on meanwhile.
 #include <emscripten.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -13,8 +13,7 @@ extern "C" int tavro_wait(int ms);
 extern "C" int tavro_yield();
 
 extern "C" int nanosleep(const timespec* request, timespec* remaining) {
-    if (!request || request->tv_nsec < 0 || request->tv_nsec > 999'999'999 ||
-        request->tv_sec < 0) {
+    if (!request || request->tv_nsec < 0 || request->tv_nsec > 999'999'999 || request->tv_sec < 0) {
         errno = EINVAL;
         return -1;
     }

@@ -70,7 +70,10 @@ bool isDigit(std::string_view code) {
 std::optional<BiosKey> specialKey(const KeyPress& press) {
     const std::string_view code = press.code;
     auto byModifier = [&](int plain, int shifted, int control, int alternate, int offset) {
-        const int scan = press.alt ? alternate : press.ctrl ? control : press.shift ? shifted : plain;
+        const int scan = press.alt     ? alternate
+                         : press.ctrl  ? control
+                         : press.shift ? shifted
+                                       : plain;
         return BiosKey{0, static_cast<std::uint8_t>(scan + offset)};
     };
     if (code == "Enter" || code == "NumpadEnter")
@@ -78,7 +81,8 @@ std::optional<BiosKey> specialKey(const KeyPress& press) {
     if (code == "Escape") return BiosKey{27, 0x01};
     if (code == "Backspace") return BiosKey{static_cast<std::uint8_t>(press.ctrl ? 127 : 8), 0x0E};
     if (code == "Tab") return BiosKey{static_cast<std::uint8_t>(press.shift ? 0 : 9), 0x0F};
-    if (code.size() >= 2 && code[0] == 'F' && code.find_first_not_of("0123456789", 1) == code.npos) {
+    if (code.size() >= 2 && code[0] == 'F' &&
+        code.find_first_not_of("0123456789", 1) == code.npos) {
         const int number = std::stoi(std::string(code.substr(1)));
         if (number >= 1 && number <= 10) return byModifier(0x3B, 0x54, 0x5E, 0x68, number - 1);
     }
@@ -90,7 +94,8 @@ std::optional<BiosKey> specialKey(const KeyPress& press) {
 
 // Ctrl with a letter gives the control codes 1..26.
 std::optional<BiosKey> controlKey(const KeyPress& press, std::uint8_t scan) {
-    if (isLetter(press.code)) return BiosKey{static_cast<std::uint8_t>(press.code[3] - 'A' + 1), scan};
+    if (isLetter(press.code))
+        return BiosKey{static_cast<std::uint8_t>(press.code[3] - 'A' + 1), scan};
     if (press.code == "Digit2") return BiosKey{0, 0x03};
     if (press.code == "Digit6") return BiosKey{0x1E, scan};
     if (press.code == "Minus") return BiosKey{0x1F, scan};

@@ -30,6 +30,13 @@ file(WRITE ${SITE}/data/files.txt "${text}")
 
 if(EXISTS "${SOUNDFONT}")
   file(COPY ${SOUNDFONT} DESTINATION ${SITE})
+  # Its terms, as the Debian package that installed it gives them.
+  get_filename_component(font ${SOUNDFONT} NAME_WE)
+  foreach(doc /usr/share/doc/timgm6mb-soundfont/copyright)
+    if(font STREQUAL "TimGM6mb" AND EXISTS ${doc})
+      configure_file(${doc} ${SITE}/licences/TimGM6mb-copyright COPYONLY)
+    endif()
+  endforeach()
 else()
   message(WARNING "no soundfont at ${SOUNDFONT}: the site plays no music")
 endif()

@@ -207,9 +207,13 @@
   });
 
   // ---- music -----------------------------------------------------------------------------------
-  const music = window.tavroMusic ? window.tavroMusic(say) : {
-    unlock() {}, prepare() {}, event() {}, stop() {}, playable() { return false; },
-  };
+  // music.js; a line under the bar says why there is none when the soundfont does not load.
+  const audio = params.get('TAVRO_AUDIO') || '';
+  const musicLine = document.getElementById('music');
+  const music = tavroMusic(audio == 'none' ? 'none' : audio.startsWith('wav:') ? 'wav' : 'live', line => {
+    musicLine.textContent = line;
+  });
+  tavro.music = music.stats;
 
   // ---- files -------------------------------------------------------------------------------
   function makeFolders(path) {
@@ -368,7 +372,7 @@
   }
 
   function ended(code) {
-    syncStore(false).then(() => {
+    music.finished().then(() => syncStore(false)).then(() => {
       say('The program ended' + (code ? ' with status ' + code : '') + '. Reload the page to start it again.');
       resolveExit(code);
     });

@@ -1,7 +1,10 @@
 // The music driver in the browser: the same sequencer as on Linux, whose channel messages go to
 // the page at their machine times; the page's FluidSynth (compiled to WebAssembly) plays them
-// through Web Audio with the soundfont served beside it. The page starts its sound at the first
-// key or touch, as browsers ask; the program never waits for it.
+// through Web Audio with the soundfont served beside it, or renders them into a WAV file. The
+// page starts its sound at the first key or touch, as browsers ask; the program never waits
+// for it.
+#include <emscripten.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -18,6 +21,20 @@ void tavro_music_stop();
 int tavro_music_playable();
 }
 
+// The machine's time now, so that the page can tie machine time to its audio clock (and knows
+// where a WAV file ends).
+EM_JS(void, tavro_music_time, (double nowMs), {
+    var page = Module.tavroPage;
+    if (page && page.music && page.music.time) page.music.time(nowMs);
+});
+
+// The music goes into the WAV file at `path` instead of to the speakers; its first sample is
+// machine time `startMs`, or the tune's first start when that is negative.
+EM_JS(void, tavro_music_wav, (const char* path, double startMs), {
+    var page = Module.tavroPage;
+    if (page && page.music && page.music.renderTo) page.music.renderTo(UTF8ToString(path), startMs);
+});
+
 namespace platform {
 
 namespace {
@@ -28,17 +45,38 @@ constexpr int sampleRate = 44100;
 constexpr double fullVolumeGain = 1.1;
 // What plays when the settings name no soundfont: the one the site serves beside the page.
 constexpr const char* defaultSoundfont = "TimGM6mb.sf2";
+// The page ties machine time to its audio clock often enough to keep the music in step.
+constexpr std::int64_t timeReportNs = 10'000'000;
+// MIDI's system reset and the all-notes-off controller, as the page's synthesizer takes them.
+constexpr int systemReset = 0xFF;
+constexpr int controlChange = 0xB0;
+constexpr int allNotesOff = 123;
 
 double gainFor(int volume, const std::string& soundfont) {
     const double v = std::clamp(volume, 0, 100) / 100.0;
     return fullVolumeGain * std::pow(10.0, soundfontTrimDb(soundfont) / 20.0) * v * v;
 }
 
+// The soundfont's address beside the page: the settings' soundfont= or TAVRO_SOUNDFONT, a URL
+// or a file's name; an installed soundfont's name ("TimGM6mb") is its file's.
+std::string soundfontAddress(const std::string& requested) {
+    if (requested.empty()) return defaultSoundfont;
+    const auto dot = requested.find_last_of('.');
+    const auto slash = requested.find_last_of('/');
+    const bool named = dot == std::string::npos || (slash != std::string::npos && dot < slash);
+    return named && requested.find('/') == std::string::npos ? requested + ".sf2" : requested;
+}
+
 class PageMidiDriver : public MidiDriver {
 public:
     explicit PageMidiDriver(const AudioOptions& options)
-        : soundfont_(options.soundfont.empty() ? defaultSoundfont : options.soundfont),
-          gain_(gainFor(options.volume, soundfont_)) {}
+        : soundfont_(soundfontAddress(options.soundfont)),
+          gain_(gainFor(options.volume, soundfont_)) {
+        if (options.kind == AudioKind::Wav) {
+            tavro_music_wav(options.wavPath.c_str(),
+                            options.wavStartNs ? *options.wavStartNs / 1e6 : -1.0);
+        }
+    }
     ~PageMidiDriver() override { shutdown(); }
 
     void prepare() override {
@@ -49,6 +87,11 @@ public:
     void take(std::span<const std::uint8_t> image) override {
         prepare();
         sequencer_ = midi::Sequencer(midi::parseSmf(image, sampleRate));
+        // The notes of the tune before it end, as a new tune begins.
+        if (playing_) {
+            for (int channel = 0; channel < 16; ++channel)
+                tavro_music_event(nowNs_ / 1e6, controlChange | channel, allNotesOff, 0);
+        }
         playing_ = false;
     }
     void start() override {
@@ -56,10 +99,16 @@ public:
         sequencer_.restart();
         startNs_ = nowNs_;
         playing_ = true;
+        // Programs and controllers back to power-on, for a fresh start.
+        tavro_music_event(startNs_ / 1e6, systemReset, 0, 0);
     }
     bool canPlay() const override { return tavro_music_playable() != 0; }
     void advanceTo(std::int64_t nowNs) override {
         nowNs_ = std::max(nowNs_, nowNs);
+        if (prepared_ && nowNs_ - reportedNs_ >= timeReportNs) {
+            reportedNs_ = nowNs_;
+            tavro_music_time(nowNs_ / 1e6);
+        }
         if (!playing_) return;
         const std::int64_t elapsed = nowNs_ - startNs_;
         const std::int64_t target = elapsed / 1'000'000'000 * sampleRate +
@@ -76,7 +125,9 @@ public:
         if (shut_) return;
         shut_ = true;
         playing_ = false;
-        if (prepared_) tavro_music_stop();
+        if (!prepared_) return;
+        tavro_music_time(nowNs_ / 1e6);
+        tavro_music_stop();
     }
 
 private:
@@ -88,6 +139,7 @@ private:
     bool shut_ = false;
     std::int64_t nowNs_ = 0;
     std::int64_t startNs_ = 0;
+    std::int64_t reportedNs_ = -timeReportNs;
 };
 
 class SilentDriver : public MidiDriver {

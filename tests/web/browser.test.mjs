@@ -39,6 +39,9 @@ const fullRun = `2000 shot startup
 136000 key Space
 `;
 
+// Through the menu to the first scene, where the game's tune starts.
+const toTheTune = '2500 key Space\n25000 key Space\n45000 key Enter\n65000 key Space\n';
+
 // ---- a static server for the site, and the few files a test adds beside it ----------------
 const served = new Map();  // '/test/NAME' -> bytes
 let server, origin, browser, scratch;
@@ -114,13 +117,13 @@ async function runInPage(query, prepare) {
   return {status, files: Object.fromEntries(Object.entries(files).map(([k, v]) => [k, Buffer.from(v)]))};
 }
 
-function runNative(program, args, script, folder, programs = game) {
+function runNative(program, args, script, folder, programs = game, environment = {}) {
   const shots = fs.mkdtempSync(path.join(scratch, 'native-'));
   fs.writeFileSync(path.join(shots, 'keys.txt'), script);
   const result = spawnSync(path.join(programs, program), args, {
     cwd: folder || game,
     env: Object.assign({}, process.env, {TAVRO_VIDEO: 'headless', TAVRO_CLOCK: 'virtual', TAVRO_AUDIO: 'none',
-                                         TAVRO_INPUT: path.join(shots, 'keys.txt'), TAVRO_SHOTS: shots}),
+                                         TAVRO_INPUT: path.join(shots, 'keys.txt'), TAVRO_SHOTS: shots}, environment),
   });
   return {status: result.status, shots, errors: String(result.stderr)};
 }
@@ -303,4 +306,61 @@ test('an animation dropped on the page plays its frames as the player on Linux d
   assert.equal(status, native.status);
   for (const shot of ['first', 'later', 'last'])
     assertSamePicture(fs.readFileSync(path.join(native.shots, shot + '.png')), Buffer.from(files[shot + '.png']), shot);
+});
+
+// ---- the music -------------------------------------------------------------------------------
+test('after a key the page\'s synthesizer runs and plays the game\'s tune', async () => {
+  served.set('/test/to-the-tune.txt', Buffer.from(toTheTune));
+  const {page, context, problems} = await openPage('?TAVRO_CLOCK=virtual&TAVRO_INPUT=test/to-the-tune.txt');
+  await page.waitForFunction(() => tavro.stats.pictures > 0);
+  assert.equal(await page.evaluate(() => tavro.music.audio), 'none', 'sound before a key');
+  await page.keyboard.press('Shift');
+  await page.waitForFunction(() => tavro.music.audio == 'running' && tavro.music.scheduled > 0 && tavro.music.played > 0,
+                             null, {timeout: 120000});
+  await context.close();
+  assert.deepEqual(problems, []);
+});
+
+test('without its soundfont the page says so in one line and the game plays on', async () => {
+  served.set('/test/not-a-soundfont.sf2', Buffer.from('RIFF\0\0\0\0WAVEfmt '));
+  served.set('/test/to-the-tune-and-out.txt', Buffer.from(toTheTune + '70000 shot greeting\n70100 quit\n'));
+  for (const [soundfont, line] of [['missing.sf2', /No music: the site has no missing\.sf2 \(404\)/],
+                                   ['test/not-a-soundfont.sf2', /No music: test\/not-a-soundfont\.sf2 is not a soundfont/]]) {
+    const {page, context, problems} = await openPage(`?TAVRO_SOUNDFONT=${soundfont}&TAVRO_CLOCK=virtual` +
+                                                     '&TAVRO_INPUT=test/to-the-tune-and-out.txt');
+    const said = [];
+    page.on('console', message => { if (message.text().startsWith('tavro: No music')) said.push(message.text()); });
+    await page.waitForFunction(() => tavro.stats.pictures > 0);
+    await page.keyboard.press('Shift');
+    assert.equal(await page.evaluate(() => tavro.exit), 0, soundfont);
+    assert.ok(await page.evaluate(() => !!tavro.files()['greeting.png']), `${soundfont}: the game stopped`);
+    assert.match(await page.textContent('#music'), line);
+    assert.equal(said.length, 1, `${soundfont}: ${said.join(' / ')}`);
+    await context.close();
+    assert.deepEqual(problems, []);
+  }
+});
+
+// The loudness of 16-bit samples, in dB of full scale.
+function rmsDb(wav) {
+  let sum = 0;
+  for (let at = 44; at + 1 < wav.length; at += 2) sum += wav.readInt16LE(at) ** 2;
+  return 10 * Math.log10(sum / ((wav.length - 44) / 2) / 32767 ** 2);
+}
+
+test('the page renders the tune into a WAV file as the Linux build does', async () => {
+  const script = toTheTune + '80000 quit\n';
+  served.set('/test/tune-wav.txt', Buffer.from(script));
+  const folder = fs.mkdtempSync(path.join(scratch, 'wav-'));
+  fs.writeFileSync(path.join(folder, 'tavro.cfg'), `"Zorvan"\r\n"y"\r\n"${game}/"\r\n5\r\n`);
+  const native = runNative('tavro', [], script, folder, game,
+                           {TAVRO_AUDIO: 'wav:music.wav', TAVRO_SOUNDFONT: 'TimGM6mb'});
+  assert.equal(native.status, 0, native.errors);
+  const linux = fs.readFileSync(path.join(folder, 'music.wav'));
+  const web = await runInPage('?TAVRO_CLOCK=virtual&TAVRO_AUDIO=wav:music.wav&TAVRO_INPUT=test/tune-wav.txt');
+  assert.equal(web.status, 0);
+  const wav = web.files['music.wav'];
+  assert.ok(wav, 'the page wrote no music.wav');
+  assert.deepEqual(wav.subarray(0, 44), linux.subarray(0, 44), 'the header (so the length)');
+  assert.ok(Math.abs(rmsDb(wav) - rmsDb(linux)) < 0.5, `loudness ${rmsDb(wav)} dB against ${rmsDb(linux)} dB`);
 });

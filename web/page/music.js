@@ -25,7 +25,11 @@ window.tavroMusic = function(mode, sayProblem) {
   };
 
   // For a script: where the sound is, the notes handed to the synthesizer and those it played.
-  const stats = {state: mode == 'none' ? 'off' : 'waiting', scheduled: 0, played: 0};
+  // `audio` is the AudioContext's own state.
+  const stats = {
+    state: mode == 'none' ? 'off' : 'waiting', scheduled: 0, played: 0,
+    get audio() { return context ? context.state : 'none'; },
+  };
   let soundfont = null;  // a promise of its bytes
   let failed = false;
   let context = null, node = null, modules = null;

@@ -1,8 +1,9 @@
 // The web page's figures in headless Chromium without a GPU, on the real clock:
-//   node bench/web_bench.mjs [--no-walk]     (after scripts/web.sh build)
+//   node bench/web_bench.mjs [--no-walk] [--silent]     (after scripts/web.sh build)
 // the time from loading to the first picture, pictures a second and processor time (the
-// renderer's and the audio service's processes, from /proc) in the logo scene and walking in
-// the first room, and the size of every file the site serves, raw and gzip.
+// renderer's and the audio service's processes, from /proc, and of that the audio threads') in
+// the logo scene and walking in the first room with the game's tune playing (--silent: with
+// TAVRO_AUDIO=none), and the size of every file the site serves, raw and gzip.
 import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -16,6 +17,7 @@ const require = createRequire(path.join(top, 'web/package.json'));
 const {chromium} = require('playwright-core');
 const site = process.env.TAVRO_SITE || path.join(top, 'build-web/site');
 const walk = !process.argv.includes('--no-walk');
+const silent = process.argv.includes('--silent');
 
 // ---- the site's files -------------------------------------------------------------------
 function files(folder) {
@@ -63,40 +65,56 @@ await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
 const origin = `http://127.0.0.1:${server.address().port}`;
 
 const which = spawnSync('sh', ['-c', 'command -v chromium || command -v chromium-browser'], {encoding: 'utf8'}).stdout.trim();
-const args = ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'];
+// The sound starts with the page's first key (the bench's own, below) as a person's would; the
+// policy is lifted too, so that it cannot be what keeps the synthesizer from running.
+const args = ['--autoplay-policy=no-user-gesture-required', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'];
 if (process.getuid() === 0) args.push('--no-sandbox');
 const browser = await chromium.launch({executablePath: which, args});
 
-// Processor time of the browser's renderer and audio processes, in clock ticks.
+// Processor time of the browser's renderer and audio processes, and of that the threads that
+// render sound (the AudioWorklet's, the audio service's), in clock ticks.
 const hz = Number(spawnSync('getconf', ['CLK_TCK'], {encoding: 'utf8'}).stdout.trim()) || 100;
+function ticksOf(statPath) {
+  const fields = fs.readFileSync(statPath, 'utf8').split(') ')[1].split(' ');
+  return Number(fields[11]) + Number(fields[12]);
+}
 function browserTicks() {
-  let ticks = 0;
+  let ticks = 0, audio = 0;
   for (const pid of fs.readdirSync('/proc').filter(p => /^\d+$/.test(p))) {
     try {
       const command = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
-      if (!command.includes('--type=renderer') && !command.includes('audio.mojom')) continue;
-      const fields = fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
-      ticks += Number(fields[11]) + Number(fields[12]);
+      const service = command.includes('audio.mojom');
+      if (!command.includes('--type=renderer') && !service) continue;
+      ticks += ticksOf(`/proc/${pid}/stat`);
+      for (const task of fs.readdirSync(`/proc/${pid}/task`)) {
+        const name = fs.readFileSync(`/proc/${pid}/task/${task}/comm`, 'utf8');
+        if (service || /audio|worklet/i.test(name)) audio += ticksOf(`/proc/${pid}/task/${task}/stat`);
+      }
     } catch (e) { /* gone */ }
   }
-  return ticks;
+  return {ticks, audio};
 }
 
 async function measure(page, name, seconds) {
-  const before = await page.evaluate(() => ({pictures: tavro.stats.pictures, shown: tavro.stats.shown, at: performance.now()}));
+  const before = await page.evaluate(() => ({pictures: tavro.stats.pictures, shown: tavro.stats.shown, at: performance.now(),
+                                                       music: Object.assign({}, tavro.music)}));
   const ticks = browserTicks();
   await page.waitForTimeout(seconds * 1000);
-  const after = await page.evaluate(() => ({pictures: tavro.stats.pictures, shown: tavro.stats.shown, at: performance.now()}));
+  const after = await page.evaluate(() => ({pictures: tavro.stats.pictures, shown: tavro.stats.shown, at: performance.now(),
+                                                       music: Object.assign({}, tavro.music)}));
   const span = (after.at - before.at) / 1000;
-  const cpu = (browserTicks() - ticks) / hz / span * 100;
+  const now = browserTicks();
+  const share = n => (n / hz / span * 100).toFixed(1);
   console.log(`${name}: ${((after.pictures - before.pictures) / span).toFixed(1)} pictures/s composed, ` +
-              `${((after.shown - before.shown) / span).toFixed(1)} drawn, ${cpu.toFixed(1)} % of a core`);
+              `${((after.shown - before.shown) / span).toFixed(1)} drawn, ${share(now.ticks - ticks.ticks)} % of a core ` +
+              `(sound ${share(now.audio - ticks.audio)} %; music: ${after.music.state}, ${after.music.played - before.music.played} notes)`);
 }
 
 const page = await (await browser.newContext({viewport: {width: 1024, height: 800}})).newPage();
 const loaded = Date.now();
-await page.goto(`${origin}/?TAVRO_AUDIO=none${walk ? '&TAVRO_INPUT=bench-keys.txt' : ''}`);
+await page.goto(`${origin}/?${silent ? 'TAVRO_AUDIO=none&' : ''}${walk ? 'TAVRO_INPUT=bench-keys.txt' : ''}`);
 await page.waitForFunction(() => tavro.stats.firstPictureMs >= 0);
+await page.keyboard.press('Shift');
 console.log(`first picture: ${await page.evaluate(() => Math.round(tavro.stats.firstPictureMs))} ms after the page began loading ` +
             `(${Date.now() - loaded} ms by the test's clock)`);
 if (!walk) {

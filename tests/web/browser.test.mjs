@@ -317,6 +317,17 @@ test('after a key the page\'s synthesizer runs and plays the game\'s tune', asyn
   await page.keyboard.press('Shift');
   await page.waitForFunction(() => tavro.music.audio == 'running' && tavro.music.scheduled > 0 && tavro.music.played > 0,
                              null, {timeout: 120000});
+  // A hidden page's sound stands still with its machine, and goes on when it is shown again.
+  const shown = hidden => page.evaluate(hidden => {
+    Object.defineProperty(document, 'hidden', {configurable: true, get: () => hidden});
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await shown(true);
+  await page.waitForFunction(() => tavro.music.audio == 'suspended', null, {timeout: 60000});
+  const played = await page.evaluate(() => tavro.music.played);
+  await shown(false);
+  await page.waitForFunction(played => tavro.music.audio == 'running' && tavro.music.played > played, played,
+                             {timeout: 120000});
   await context.close();
   assert.deepEqual(problems, []);
 });

@@ -103,6 +103,7 @@ window.tavroMusic = function(mode, sayProblem) {
       if (!bytes || failed) return;
       node = synthesizer(context, bytes, []);
       return whenReady(node).then(() => {
+        if (stats.state == 'stopped') return;
         stats.state = 'running';
         offset = null;
         send(keptMessages());

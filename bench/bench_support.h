@@ -1,7 +1,7 @@
 // What the benchmarks share: a headless PC on the virtual clock, so waits cost no host time.
 #pragma once
 
-#include "platform/machine/pc.h"
+#include "platform/pc/pc.h"
 
 namespace bench {
 

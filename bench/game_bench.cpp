@@ -14,7 +14,7 @@
 #include "game/interaction/font.h"
 #include "game/world/layer.h"
 #include "game/world/render.h"
-#include "platform/machine/pc.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "game/graphics/blit.h"
 #include "game/graphics/surface.h"
 #include "game/palette/fades.h"
-#include "platform/machine/pc.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

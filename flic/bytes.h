@@ -25,9 +25,5 @@ inline void append16(std::vector<std::uint8_t>& out, std::uint32_t v) {
     out.push_back(static_cast<std::uint8_t>(v));
     out.push_back(static_cast<std::uint8_t>(v >> 8));
 }
-inline void append32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    append16(out, v);
-    append16(out, v >> 16);
-}
 
 }  // namespace flic::bytes

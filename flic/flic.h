@@ -263,6 +263,25 @@ std::array<std::uint8_t, headerSize> encodeHeader(Format format, std::uint16_t s
 std::vector<std::uint8_t> encodeRecord(const Frame* previous, const Frame& frame, Format format,
                                        Size size);
 
+// A recording's records within a size a player's frame buffer holds (frameBufferSize, say). A
+// record that would be larger brings the colours and the changed lines from the top that fit,
+// exact; the lines below wait for the records of the following refreshes, each written toward
+// what its refresh shows, so a change too large for one record is spread over the fewest the
+// bound allows. A change that fits, a small one or colours alone, gives encodeRecord's record.
+struct BoundedRecord {
+    std::vector<std::uint8_t> bytes;  // the frame record, at most the bound
+    bool complete = true;             // what a decoder shows after it is the target
+};
+// The least bound encodeRecordBounded takes for pictures of `size`: a record header, every
+// colour and a whole line of the worst kind (1486 bytes at 640x400).
+std::size_t smallestRecordBound(Size size);
+// The record of a refresh that shows `target`, from `shown`, what a decoder of the records so far
+// shows (pixels empty before frame 1), which it brings to what a decoder shows after it. A
+// frame 1 too large for the bound starts from BLACK. Raises std::invalid_argument for a frame of
+// another size or a bound below smallestRecordBound.
+BoundedRecord encodeRecordBounded(Frame& shown, const Frame& target, Format format, Size size,
+                                  std::size_t maxBytes);
+
 // The chunks the encoder is built from, each complete (6-byte chunk header, data, a pad byte to
 // even length). Pictures are 64000 indices.
 using ConstPicture = std::span<const std::uint8_t, pictureSize>;

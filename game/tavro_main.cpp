@@ -12,10 +12,10 @@
 #include "platform/host/command_line.h"
 #include "platform/host/host.h"
 #include "platform/host/host_file.h"
-#include "platform/machine/input_script.h"
-#include "platform/machine/pc.h"
 #include "platform/music/midi.h"
 #include "platform/music/soundfonts.h"
+#include "platform/pc/input_script.h"
+#include "platform/pc/pc.h"
 #include "setup/config.h"
 
 namespace {
@@ -36,17 +36,17 @@ const char* const help =
     "d-pad or stick walks, A acts, Start is Enter, Back ends.\n"
     "\n"
     "Environment: TAVRO_VIDEO (window, terminal, headless), TAVRO_SCALE,\n"
-    "TAVRO_FULLSCREEN, TAVRO_VOLUME (0-100), TAVRO_AUDIO (sdl, none, wav:PATH),\n"
-    "TAVRO_SOUNDFONT, TAVRO_CLOCK, TAVRO_INPUT, TAVRO_SHOTS, TAVRO_RECORD\n"
+    "TAVRO_FULLSCREEN, TAVRO_RENDERER, TAVRO_VOLUME (0-100), TAVRO_AUDIO (sdl, none,\n"
+    "wav:PATH), TAVRO_SOUNDFONT, TAVRO_CLOCK, TAVRO_INPUT, TAVRO_SHOTS, TAVRO_RECORD\n"
     "(PATH.fli or PATH.flc). See tavro(6).\n";
 
 // An installed game's first run: the default tavro.cfg in the user's folder, the DOS current
-// folder the game starts in. Music is asked for whenever there is a soundfont to play it with:
-// a host without an audio output at that moment plays on in silence, with one warning.
+// folder the game starts in. Music is asked for whenever there is a soundfont to play it with,
+// whatever this one run's TAVRO_AUDIO says (the file is kept for good): a host without an
+// audio output at that moment plays on in silence, with one warning.
 void writeFirstConfig(platform::Pc& pc, const platform::HostFolders& folders) {
     if (pc.dos().fileExists(setup::configName)) return;
-    const bool sound = pc.options().audio.kind != platform::AudioKind::None &&
-                       !platform::findSoundfont(pc.options().audio.soundfont).empty();
+    const bool sound = !platform::findSoundfont(pc.options().audio.soundfont).empty();
     try {
         setup::writeConfig(pc.dos(), setup::defaultConfig(folders.dataFolder, sound));
         platform::warn("wrote " + folders.userFolder + "/" + setup::configName + " (sound " +

@@ -1,6 +1,6 @@
 #include "player/keys.h"
 
-#include "platform/machine/pc.h"
+#include "platform/pc/pc.h"
 
 namespace player {
 

@@ -7,8 +7,8 @@
 
 #include "platform/host/command_line.h"
 #include "platform/host/host.h"
-#include "platform/machine/input_script.h"
-#include "platform/machine/pc.h"
+#include "platform/pc/input_script.h"
+#include "platform/pc/pc.h"
 #include "player/player.h"
 
 namespace {
@@ -25,7 +25,8 @@ const char* const help =
     "  --help, --version\n"
     "Esc stops playing, F12 saves a screenshot (play-0001.png, ...).\n"
     "Environment: TAVRO_VIDEO (window, terminal, headless), TAVRO_SCALE,\n"
-    "TAVRO_FULLSCREEN, TAVRO_XMS_KB. See tavro-play(6).\n";
+    "TAVRO_FULLSCREEN, TAVRO_RENDERER, TAVRO_XMS_KB, TAVRO_CLOCK, TAVRO_INPUT,\n"
+    "TAVRO_SHOTS, TAVRO_RECORD. See tavro-play(6).\n";
 
 // --help and --version anywhere on the command line; every other argument is the player's.
 int answerLongOption(const std::vector<std::string>& arguments) {
@@ -44,11 +45,12 @@ int main(int argc, char** argv) {
     if (const int status = answerLongOption(arguments); status >= 0) return status;
     try {
         // Text goes to standard output first; the screen moves to the chosen video (a window
-        // unless told otherwise) only when there is something to play.
-        // Started through its public command, the window says so.
-        const std::string program = platform::programName() == "tavro-play" ? "tavro-play" : "play";
+        // unless told otherwise) only when there is something to play. The PC knows the
+        // program as play by whatever name it was started (tavro-play, installed): its window,
+        // its screenshots and recordings (play-0001.png), its controller's buttons and the
+        // settings' [controller.play] go by that name.
         platform::PcOptions options =
-            platform::optionsFromEnvironment(program, platform::VideoKind::Window);
+            platform::optionsFromEnvironment("play", platform::VideoKind::Window);
         const platform::VideoKind playVideo = options.video;
         options.video = platform::VideoKind::Headless;
         options.audio.kind = platform::AudioKind::None;  // the player makes no sound

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/machine/cost.h"
-#include "platform/machine/pc.h"
+#include "platform/pc/pc.h"
 #include "player/keys.h"
 
 namespace player {

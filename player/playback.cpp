@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
-#include "platform/machine/pc.h"
+#include "platform/host/host.h"
+#include "platform/pc/pc.h"
 
 namespace player {
 
@@ -31,11 +33,21 @@ void showCorner(const Animation& animation, const std::vector<std::uint8_t>& pic
                     width);
 }
 
-// Reads one record; a record too large for the frame buffer cannot be played.
-flic::RecordStatus readRecord(Animation& animation, flic::Record& record) {
+// A record too large for the frame buffer cannot be played. The screen calls the file damaged,
+// as it always has; standard error says what is really wrong with it, so a file that is whole
+// but made for a larger buffer is not taken for a broken one.
+[[noreturn]] void frameTooLarge(std::uint32_t frame, const flic::Record& record) {
+    platform::warn("frame " + std::to_string(frame) + " needs " +
+                   std::to_string(record.size - flic::recordHeaderSize) +
+                   " bytes; the frame buffer holds " + std::to_string(flic::frameBufferSize));
+    throw PlayerError(message::damaged);
+}
+
+// Reads one record, frame number `frame` of the file.
+flic::RecordStatus readRecord(Animation& animation, flic::Record& record, std::uint32_t frame) {
     const flic::RecordStatus status =
         flic::readRecord(animation.source, animation.frameBuffer, record);
-    if (status == flic::RecordStatus::TooLarge) throw PlayerError(message::damaged);
+    if (status == flic::RecordStatus::TooLarge) frameTooLarge(frame, record);
     return status;
 }
 
@@ -103,9 +115,10 @@ void lowerDelay(std::uint16_t& delay, std::uint16_t& step) {
 void showFirstFrame(platform::Pc& pc, Animation& animation) {
     // Records before the first frame (an FLC's prefix record, say) are read and passed over.
     flic::Record record;
-    if (flic::findFirstFrame(animation.source, animation.frameBuffer, record, animation.frame1,
-                             animation.frame2) != flic::RecordStatus::Read)
-        throw PlayerError(message::damaged);
+    const flic::RecordStatus status = flic::findFirstFrame(
+        animation.source, animation.frameBuffer, record, animation.frame1, animation.frame2);
+    if (status == flic::RecordStatus::TooLarge) frameTooLarge(1, record);
+    if (status != flic::RecordStatus::Read) throw PlayerError(message::damaged);
     DacSink dac(pc);
     if (holdsData(record)) decode(animation, record, screen(pc), &dac);
 }
@@ -126,7 +139,7 @@ void Playback::drawBar() {
 
 bool Playback::showNextRecord() {
     flic::Record record;
-    if (readRecord(animation_, record) == flic::RecordStatus::Missing) return false;
+    if (readRecord(animation_, record, frameNumber_) == flic::RecordStatus::Missing) return false;
     if (holdsData(record)) {
         decode(animation_, record, screen(pc_), &dac_);
         if (flic::hasColourChunk(dataOf(animation_, record), record.chunks)) {
@@ -145,8 +158,8 @@ bool Playback::passEnded() {
 void Playback::restartAtFrameOne() {
     ringless_ = true;
     animation_.source.setPosition(animation_.frame1);
-    if (!showNextRecord()) throw PlayerError(message::damaged);
     frameNumber_ = 1;
+    if (!showNextRecord()) throw PlayerError(message::damaged);
 }
 
 void Playback::play(PlaySettings& settings) {
@@ -250,7 +263,8 @@ void Playback::stepBack() {
 
     flic::Record record;
     std::uint16_t decoded = 0;
-    while (decoded < frameNumber_ && readRecord(animation_, record) == flic::RecordStatus::Read) {
+    while (decoded < frameNumber_ &&
+           readRecord(animation_, record, decoded + 1u) == flic::RecordStatus::Read) {
         ++decoded;
         if (!holdsData(record)) continue;
         decodeAtSize(animation_, record, picture, &dac_);

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "flic/flic.h"
-#include "platform/machine/pc.h"
+#include "platform/pc/pc.h"
 #include "player/messages.h"
 #include "player/options.h"
 #include "player/overlay.h"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages a task needs, when any is missing (through sudo when not root).
-#   scripts/deps.sh [play|test|package|web]
+# Installs the Debian packages a task needs, when any is missing (through sudo when not root),
+# or lists them.
+#   scripts/deps.sh [play|test|package|web]          installs what is missing of the set
+#   scripts/deps.sh --list [play|test|package|web]   prints the set's packages, one a line
 # play (the default): building the programs and the data, and playing with music;
 # test: that and the test tools (./test), with the FM soundfont bench/loudness.sh measures too;
 # package: that and what `cpack -G DEB` and lintian use;
@@ -23,13 +25,19 @@ test=(
 package=(dpkg-dev fakeroot file lintian)
 web=(emscripten chromium nodejs)
 
+list=false
+if [ "${1:-}" = --list ]; then list=true; shift; fi
 case "${1:-play}" in
   play) packages=("${play[@]}") ;;
   test) packages=("${play[@]}" "${test[@]}") ;;
   package) packages=("${play[@]}" "${package[@]}") ;;
   web) packages=("${play[@]}" "${web[@]}") ;;
-  *) echo "usage: $0 [play|test|package|web]" >&2; exit 2 ;;
+  *) echo "usage: $0 [--list] [play|test|package|web]" >&2; exit 2 ;;
 esac
+if $list; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -6,7 +6,10 @@
 # runs in the top of the sources (dpkg-buildflags maps the folder it runs in out of the debug
 # information, so the Build IDs would follow the caller's folder), and SOURCE_DATE_EPOCH, when
 # unset, is the time of the last commit. JOBS sets the build's parallel jobs (default: all).
+# The files are made under umask 022 whatever the caller's, so the package is the same under any
+# umask. The script fails when lintian reports an error or a warning.
 set -euo pipefail
+umask 022
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 "$top/scripts/deps.sh" package
@@ -25,5 +28,5 @@ cmake --build "$out" -j"${JOBS:-$(nproc)}"
 rm -f "$out"/tavro_*.deb
 (cd "$out" && cpack -G DEB >/dev/null)
 deb=$(ls "$out"/tavro_*.deb)
-lintian --tag-display-limit 0 "$deb" || true
+lintian --tag-display-limit 0 --fail-on error,warning "$deb"
 echo "$deb"

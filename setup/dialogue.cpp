@@ -6,7 +6,7 @@
 #include "platform/dos/errors.h"
 #include "platform/dos/numbers.h"
 #include "platform/host/host.h"
-#include "platform/machine/pc.h"
+#include "platform/pc/pc.h"
 #include "setup/config.h"
 
 namespace setup {

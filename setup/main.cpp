@@ -8,8 +8,8 @@
 #include "image/font8x8.h"
 #include "platform/host/command_line.h"
 #include "platform/host/host.h"
-#include "platform/machine/input_script.h"
-#include "platform/machine/pc.h"
+#include "platform/pc/input_script.h"
+#include "platform/pc/pc.h"
 #include "setup/dialogue.h"
 
 namespace {
@@ -23,7 +23,9 @@ const char* const help =
     "standard error says why.\n"
     "\n"
     "Runs in this terminal; TAVRO_VIDEO=window opens a window instead.\n"
-    "See tavro-setup(6).\n";
+    "Environment: TAVRO_VIDEO (terminal, window, headless), TAVRO_INPUT,\n"
+    "TAVRO_CLOCK, TAVRO_SHOTS, TAVRO_RECORD, TAVRO_SCALE, TAVRO_FULLSCREEN,\n"
+    "TAVRO_RENDERER. See tavro-setup(6).\n";
 
 // The text screen's lines down to the last one that holds something, as UTF-8.
 std::string screenText(platform::Pc& pc) {

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/machine/pc.h"
+#include "platform/pc/pc.h"
 
 namespace game {
 

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "game/graphics/surface.h"
-#include "platform/machine/pc.h"
+#include "platform/pc/pc.h"
 
 namespace game {
 

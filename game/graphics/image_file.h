@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/machine/pc.h"
+#include "platform/pc/pc.h"
 
 namespace game {
 

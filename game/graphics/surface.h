@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/machine/pc.h"
+#include "platform/pc/pc.h"
 
 namespace game {
 

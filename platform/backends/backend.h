@@ -6,14 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "image/picture.h"
 #include "platform/machine/bios_key.h"
 #include "platform/machine/controller_map.h"
+#include "platform/machine/scan_out.h"
 
 namespace platform {
-
-// The picture a backend shows: the screen rendered through the colour table.
-using image::Picture;
 
 // What a backend reports to the PC while it pumps host events.
 class EventSink {
@@ -31,18 +28,6 @@ public:
     virtual void scaleChosen(int scale) {}
 };
 
-// Text-mode screen contents handed to backends that draw text themselves (the terminal).
-struct TextScreen {
-    int columns = 80;
-    int rows = 25;
-    // Low byte character (code page 437), high byte attribute; null in graphics modes.
-    const std::uint16_t* cells = nullptr;
-    int cursorRow = 0;  // 0-based
-    int cursorColumn = 0;
-    bool cursorVisible = true;
-    const std::uint8_t* dac = nullptr;  // 256 x 3 six-bit levels, for attribute colours
-};
-
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -53,6 +38,10 @@ public:
     virtual void pollEvents(EventSink& sink) = 0;
     // Waits up to `timeoutMs` for a host event and delivers it (and any others pending).
     virtual void waitEvents(int timeoutMs, EventSink& sink) = 0;
+    // Lets `ns` of host time pass without looking at events (a short wait of the real clock).
+    // With waitEvents the only places the PC sleeps on the host: a backend that must hand
+    // the host its turn (a browser's) yields in both.
+    virtual void sleep(std::int64_t ns);
     // Whether the user can ever press a key here (false for the headless backend).
     virtual bool interactive() const = 0;
     // The display's refresh period when a present waits for it (vsync), or 0 when unknown.

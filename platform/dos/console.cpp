@@ -7,28 +7,27 @@
 #include "image/font8x8.h"
 #include "platform/dos/errors.h"
 #include "platform/dos/numbers.h"
-#include "platform/machine/pc.h"
 
 namespace platform {
 
 int Console::columns() const {
-    return pc_.video().mode() == 0x13 ? 40 : Video::textColumns;
+    return video_.mode() == 0x13 ? 40 : Video::textColumns;
 }
 
 int Console::rows() const {
-    return pc_.video().mode() == 0x12 ? 30 : Video::textRows;
+    return video_.mode() == 0x12 ? 30 : Video::textRows;
 }
 
 void Console::modeChanged() {
     row_ = column_ = 0;
     // The graphics screen writes in white by default, the text screen in light grey.
-    fg_ = pc_.video().mode() == 0x13 ? 15 : 7;
+    fg_ = video_.mode() == 0x13 ? 15 : 7;
     bg_ = 0;
     syncCursor();
 }
 
 void Console::syncCursor() {
-    pc_.video().setCursor(row_, column_);
+    video_.setCursor(row_, column_);
 }
 
 void Console::locate(int row, int column) {
@@ -43,25 +42,23 @@ void Console::color(int foreground, int background) {
 }
 
 void Console::cls() {
-    Video& video = pc_.video();
-    if (video.mode() == 0x13) {
-        std::memset(video.vram(), bg_ & 0xFF, 64000);
+    if (video_.mode() == 0x13) {
+        std::memset(video_.vram(), bg_ & 0xFF, 64000);
     } else {
         const std::uint16_t blank =
             static_cast<std::uint16_t>(' ' | (((bg_ & 7) << 4 | (fg_ & 15)) << 8));
-        for (int i = 0; i < Video::textColumns * Video::textRows; ++i) video.cells()[i] = blank;
+        for (int i = 0; i < Video::textColumns * Video::textRows; ++i) video_.cells()[i] = blank;
     }
     row_ = column_ = 0;
     syncCursor();
 }
 
 void Console::scrollUp() {
-    Video& video = pc_.video();
-    if (video.mode() == 0x13) {
-        std::memmove(video.vram(), video.vram() + 320 * 8, 320 * 192);
-        std::memset(video.vram() + 320 * 192, bg_ & 0xFF, 320 * 8);
-    } else if (video.mode() != 0x12) {
-        std::uint16_t* cells = video.cells();
+    if (video_.mode() == 0x13) {
+        std::memmove(video_.vram(), video_.vram() + 320 * 8, 320 * 192);
+        std::memset(video_.vram() + 320 * 192, bg_ & 0xFF, 320 * 8);
+    } else if (video_.mode() != 0x12) {
+        std::uint16_t* cells = video_.cells();
         std::memmove(cells, cells + Video::textColumns,
                      sizeof(std::uint16_t) * Video::textColumns * (Video::textRows - 1));
         const std::uint16_t blank =
@@ -94,27 +91,25 @@ void Console::lineEnd() {
 }
 
 void Console::clearToLineEnd() {
-    Video& video = pc_.video();
     for (int column = column_; column < columns(); ++column) {
-        if (video.mode() == 0x13) {
-            video.drawGlyph8(column * 8, row_ * 8, ' ', static_cast<std::uint8_t>(fg_),
-                             static_cast<std::uint8_t>(bg_));
-        } else if (video.mode() != 0x12) {
+        if (video_.mode() == 0x13) {
+            video_.drawGlyph8(column * 8, row_ * 8, ' ', static_cast<std::uint8_t>(fg_),
+                              static_cast<std::uint8_t>(bg_));
+        } else if (video_.mode() != 0x12) {
             const int attribute = ((bg_ & 7) << 4) | (fg_ & 15);
-            video.cell(row_, column) = static_cast<std::uint16_t>(' ' | (attribute << 8));
+            video_.cell(row_, column) = static_cast<std::uint16_t>(' ' | (attribute << 8));
         }
     }
 }
 
 void Console::putChar(std::uint8_t ch) {
-    Video& video = pc_.video();
-    if (video.mode() == 0x13) {
-        video.drawGlyph8(column_ * 8, row_ * 8, ch, static_cast<std::uint8_t>(fg_),
-                         static_cast<std::uint8_t>(bg_));
-    } else if (video.mode() != 0x12) {
+    if (video_.mode() == 0x13) {
+        video_.drawGlyph8(column_ * 8, row_ * 8, ch, static_cast<std::uint8_t>(fg_),
+                          static_cast<std::uint8_t>(bg_));
+    } else if (video_.mode() != 0x12) {
         // Foreground colours 16..31 blink, as COLOR sets them.
         const int attribute = ((bg_ & 7) << 4) | (fg_ & 15) | ((fg_ & 16) ? 0x80 : 0);
-        video.cell(row_, column_) = static_cast<std::uint16_t>(ch | (attribute << 8));
+        video_.cell(row_, column_) = static_cast<std::uint16_t>(ch | (attribute << 8));
     }
     if (echo_)
         std::fputs(
@@ -153,13 +148,13 @@ void Console::print(std::string_view text) {
                 putChar(ch);
         }
     }
-    pc_.service();
+    clock_.enter();
 }
 
 std::string Console::lineInput() {
     std::string line;
     for (;;) {
-        const BiosKey key = pc_.keyboard().waitKey();
+        const BiosKey key = keyboard_.waitKey();
         if (key.ascii == 13) break;
         if (key.ascii == 8) {
             if (line.empty()) continue;

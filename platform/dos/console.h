@@ -6,12 +6,18 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+#include "platform/machine/clock.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/video.h"
 
-class Pc;
+namespace platform {
 
 class Console {
 public:
+    // Prints into `video`, reads lines from `keyboard` and enters the PC through `clock` after
+    // each print, so what was printed is shown.
+    Console(Video& video, Keyboard& keyboard, Clock& clock)
+        : video_(video), keyboard_(keyboard), clock_(clock) {}
     // Prints code page 437 text at the cursor. A text that does not fit on the rest of the
     // current line starts on the next line (unless the cursor is at the line's start); text
     // longer than a line wraps; a line end at the bottom row scrolls the screen up.
@@ -43,14 +49,14 @@ public:
     void modeChanged();
 
 private:
-    friend class Pc;
-    explicit Console(Pc& pc) : pc_(pc) {}
     void putChar(std::uint8_t ch);
     void wrap();
     void lineEnd();
     void scrollUp();
     void syncCursor();
-    Pc& pc_;
+    Video& video_;
+    Keyboard& keyboard_;
+    Clock& clock_;
     int row_ = 0, column_ = 0;
     int fg_ = 7, bg_ = 0;
     bool echo_ = false;

@@ -11,12 +11,13 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/dos/console.h"
 #include "platform/dos/errors.h"
 #include "platform/dos/host_paths.h"
 #include "platform/host/host.h"
 #include "platform/host/host_file.h"
+#include "platform/machine/clock.h"
 #include "platform/machine/cost.h"
-#include "platform/machine/pc.h"
 
 extern char** environ;
 
@@ -162,11 +163,11 @@ void DosFile::close() {
 // ---------------------------------------------------------------------------------------------
 // Folders and names
 
-Dos::Dos(Pc& pc) : pc_(pc) {
+Dos::Dos(Clock& clock, Console& console, const std::string& programFolder)
+    : clock_(clock), console_(console) {
     char buffer[PATH_MAX];
     cwd_ = ::getcwd(buffer, sizeof buffer) ? buffer : "/";
-    programFolder_ =
-        pc.options().programFolder.empty() ? programFolderOfProcess() : pc.options().programFolder;
+    programFolder_ = programFolder.empty() ? programFolderOfProcess() : programFolder;
     for (char** e = ::environ; e && *e; ++e) {
         const std::string entry = *e;
         const auto eq = entry.find('=');
@@ -263,7 +264,6 @@ DosFile& Dos::open(int number, std::string_view path, FileMode mode) {
     const std::string host = resolve(path);
     auto file = std::unique_ptr<DosFile>(new DosFile());
     file->mode_ = mode;
-    file->hostPath_ = host;
     const EntryKind kind = entryKind(host);
     if (kind == EntryKind::Other) raise(err::PathFileAccessError);
     if (kind == EntryKind::Missing && (mode == FileMode::Input || mode == FileMode::ReadOnly))
@@ -274,8 +274,7 @@ DosFile& Dos::open(int number, std::string_view path, FileMode mode) {
         file->items_ = std::make_unique<ItemReader>([text](char* buffer, std::size_t capacity) {
             return text->readText(buffer, capacity);
         });
-        Clock& clock = pc_.clock();
-        file->items_->setItemHook([&clock] { clock.charge(cost::itemReadNs); });
+        file->items_->setItemHook([&clock = clock_] { clock.charge(cost::itemReadNs); });
     }
     DosFile& result = *file;
     files_[number] = std::move(file);

@@ -17,7 +17,9 @@
 
 namespace platform {
 
-class Pc;
+class Clock;
+class Console;
+class ProgramStarter;
 
 enum class FileMode {
     Input,     // sequential text reading, in pieces as the items are read
@@ -31,7 +33,6 @@ class DosFile {
 public:
     ~DosFile();
     FileMode mode() const { return mode_; }
-    const std::string& hostPath() const { return hostPath_; }
     // Binary access. read() returns the number of bytes read (fewer at the end).
     std::size_t read(void* destination, std::size_t count);
     void write(const void* source, std::size_t count);
@@ -49,13 +50,15 @@ private:
     DosFile() = default;
     std::size_t readText(char* buffer, std::size_t capacity);
     FileMode mode_ = FileMode::Input;
-    std::string hostPath_;
     std::FILE* stream_ = nullptr;
     std::unique_ptr<ItemReader> items_;
 };
 
 class Dos {
 public:
+    // Reading a formatted item charges `clock`; the command interpreter prints on `console`
+    // and finds programs in `programFolder` ("" = the running program's own folder).
+    Dos(Clock& clock, Console& console, const std::string& programFolder);
     // The current folder as a host path (absolute, no trailing separator).
     const std::string& currentFolder() const { return cwd_; }
     // CHDIR; error 76 when the folder does not exist, 5 for an empty name.
@@ -96,6 +99,7 @@ public:
     // settings, such as BLASTER). "" when not set.
     std::string environ(std::string_view name) const;
     void setEnviron(const std::string& name, const std::string& value);
+    void unsetEnviron(const std::string& name) { env_.erase(name); }
     // Free conventional memory for the running program, in bytes, as the emulated PC's DOS
     // reports it: the 640 KB less what DOS, the command interpreter and the resident drivers
     // keep below the program. The program subtracts its own image and the blocks it holds.
@@ -108,17 +112,19 @@ public:
     // SHELL: runs the command line through the command interpreter in the current folder,
     // waits for it and returns its exit status. The program is one of ours, found in the
     // programs' folder (findProgram) and started directly with the line split into words;
-    // it runs on this PC (machine/child_program.cpp). A name that finds none prints "Bad command or
-    // file name" and gives 127. Error 7 when there is not enough memory to start it, 5 for
-    // other failures.
+    // it runs on this PC through the program starter (program_starter.h). A name that finds
+    // none prints "Bad command or file name" and gives 127. Error 7 when there is not enough
+    // memory to start it, 5 for other failures.
     int shell(std::string_view commandLine);
     // The host path of the program a command names, "" when there is none.
     std::string findProgram(std::string_view name) const;
+    // What starts the programs shell() finds (none: they cannot be started, error 5).
+    void setProgramStarter(ProgramStarter* starter) { starter_ = starter; }
 
 private:
-    friend class Pc;
-    explicit Dos(Pc& pc);
-    Pc& pc_;
+    Clock& clock_;
+    Console& console_;
+    ProgramStarter* starter_ = nullptr;
     std::string cwd_;
     std::string programFolder_;
     std::map<int, std::unique_ptr<DosFile>> files_;

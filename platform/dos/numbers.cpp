@@ -96,40 +96,47 @@ std::string printForm(std::int64_t value) {
     return " " + std::to_string(value) + " ";
 }
 
-double val(std::string_view text) {
-    // The common case, a few plain digits ("063"), needs no number text: up to nine digits are
-    // exact as they stand.
-    if (!text.empty() && text.size() <= 9) {
-        std::int32_t digits = 0;
-        const char* at = text.data();
-        const char* const end = at + text.size();
-        for (; at != end && static_cast<unsigned char>(*at - '0') <= 9; ++at)
-            digits = digits * 10 + (*at - '0');
-        if (at == end) return digits;
+namespace {
+
+// The common case, a few plain digits ("063"), needs no number text: up to nine digits are
+// exact as they stand. False for anything else.
+bool plainDigits(std::string_view text, double& value) {
+    if (text.empty() || text.size() > 9) return false;
+    std::int32_t digits = 0;
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    for (; at != end && static_cast<unsigned char>(*at - '0') <= 9; ++at)
+        digits = digits * 10 + (*at - '0');
+    value = digits;
+    return at == end;
+}
+
+// "&H1F", "&O17" or "&17" (blanks already left out): the digits up to the first that is not
+// one of the base's.
+double radixValue(const std::string& s) {
+    const char kind = static_cast<char>(std::toupper(static_cast<unsigned char>(s[1])));
+    int base = kind == 'H' ? 16 : 8;
+    std::size_t i = (kind == 'H' || kind == 'O') ? 2 : 1;
+    std::int64_t v = 0;
+    for (; i < s.size(); ++i) {
+        const int c = std::toupper(static_cast<unsigned char>(s[i]));
+        int d = (c >= '0' && c <= '9')                 ? c - '0'
+                : (base == 16 && c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                                       : 99;
+        if (d >= base) break;
+        v = v * base + d;
+        if (v > 0xFFFFFFFF) break;
     }
-    std::string s;
-    for (char c : text)
-        if (c != ' ' && c != '\t' && c != '\n') s += c;
+    // &H values of up to four digits are 16-bit signed integers, as in BASIC.
+    if (v <= 0xFFFF)
+        return static_cast<double>(static_cast<std::int16_t>(static_cast<std::uint16_t>(v)));
+    return static_cast<double>(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)));
+}
+
+// A sign, digits with a point, and an exponent after E or D, as far as they go (blanks already
+// left out); 0 without a digit.
+double decimalValue(const std::string& s) {
     std::size_t i = 0;
-    if (s.size() >= 2 && s[0] == '&') {
-        const char kind = static_cast<char>(std::toupper(static_cast<unsigned char>(s[1])));
-        int base = kind == 'H' ? 16 : 8;
-        i = (kind == 'H' || kind == 'O') ? 2 : 1;
-        std::int64_t v = 0;
-        for (; i < s.size(); ++i) {
-            const int c = std::toupper(static_cast<unsigned char>(s[i]));
-            int d = (c >= '0' && c <= '9')                 ? c - '0'
-                    : (base == 16 && c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                                           : 99;
-            if (d >= base) break;
-            v = v * base + d;
-            if (v > 0xFFFFFFFF) break;
-        }
-        // &H values of up to four digits are 16-bit signed integers, as in BASIC.
-        if (v <= 0xFFFF)
-            return static_cast<double>(static_cast<std::int16_t>(static_cast<std::uint16_t>(v)));
-        return static_cast<double>(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)));
-    }
     std::string number;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) number += s[i++];
     bool anyDigit = false;
@@ -159,6 +166,18 @@ double val(std::string_view text) {
     const double v = std::strtod(number.c_str(), nullptr);
     if (!std::isfinite(v)) raise(err::Overflow);
     return v;
+}
+
+}  // namespace
+
+double val(std::string_view text) {
+    double plain = 0;
+    if (plainDigits(text, plain)) return plain;
+    std::string s;
+    for (char c : text)
+        if (c != ' ' && c != '\t' && c != '\n') s += c;
+    if (s.size() >= 2 && s[0] == '&') return radixValue(s);
+    return decimalValue(s);
 }
 
 }  // namespace platform

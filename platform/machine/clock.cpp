@@ -1,10 +1,9 @@
-#include <algorithm>
-#include <chrono>
-#include <thread>
-
 #include "platform/machine/clock.h"
 
-#include "platform/machine/pc.h"
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <thread>
 
 namespace platform {
 
@@ -19,11 +18,32 @@ constexpr std::int64_t nsPerSecond = 1'000'000'000;
 // stall the program a few milliseconds now and then, and an animation paced by its own
 // costed loops would otherwise take that much longer than its machine time each time.
 constexpr std::int64_t slackNs = 30'000'000;
+
+// A clock on its own: nothing to serve, nothing ever due, and the host's time passed asleep.
+class NoHooks final : public ClockHooks {
+public:
+    void service() override {}
+    std::int64_t nextDueNs() const override { return std::numeric_limits<std::int64_t>::max(); }
+    void sleepHost(std::int64_t ns) override {
+        std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
+    }
+};
+NoHooks noHooks;
 }  // namespace
 
-Clock::Clock(Pc& pc, ClockKind kind) : pc_(pc), kind_(kind) {
+Clock::Clock(ClockKind kind, ClockHooks* hooks) : hooks_(hooks ? hooks : &noHooks), kind_(kind) {
     startHostNs_ = hostNs();
     syncHostNs_ = 0;
+}
+
+void Clock::startAt(std::int64_t ns) {
+    if (kind_ == ClockKind::Virtual) virtualNs_ = ns;
+}
+
+void Clock::followHostStart(std::int64_t hostStartNs) {
+    if (kind_ != ClockKind::Real) return;
+    startHostNs_ = hostStartNs;
+    syncHostNs_ = nowNs();
 }
 
 std::int64_t Clock::hostNs() const {
@@ -57,7 +77,7 @@ void Clock::charge(std::int64_t ns) {
     if (ns <= 0) return;
     if (kind_ == ClockKind::Virtual) {
         virtualNs_ += ns;
-        pc_.service();
+        hooks_->service();
         return;
     }
     const std::int64_t now = nowNs();
@@ -67,13 +87,13 @@ void Clock::charge(std::int64_t ns) {
     if (syncHostNs_ - now > 4'000'000)
         settle();
     else
-        pc_.service();
+        hooks_->service();
 }
 
 std::int64_t Clock::quietCharges(std::int64_t ns, std::int64_t most) const {
     if (ns <= 0) return most;
     // Operation i lands at now + i * ns; the PC has nothing due while that is before `due`.
-    const std::int64_t due = pc_.nextDueNs();
+    const std::int64_t due = hooks_->nextDueNs();
     const std::int64_t now = nowNs();
     if (due <= now) return 0;
     return std::min(most, (due - now - 1) / ns);
@@ -89,12 +109,12 @@ void Clock::chargeRepeated(std::int64_t count, std::int64_t ns) {
 
 void Clock::wait(std::int64_t ns) {
     if (ns <= 0) {
-        pc_.service();
+        hooks_->service();
         return;
     }
     if (kind_ == ClockKind::Virtual) {
         virtualNs_ += ns;
-        pc_.service();
+        hooks_->service();
         return;
     }
     syncHostNs_ = std::max(syncHostNs_, nowNs() - slackNs) + ns;
@@ -104,7 +124,7 @@ void Clock::wait(std::int64_t ns) {
 void Clock::waitUntil(std::int64_t machineNs) {
     if (kind_ == ClockKind::Virtual) {
         if (machineNs > virtualNs_) virtualNs_ = machineNs;
-        pc_.service();
+        hooks_->service();
         return;
     }
     syncHostNs_ = std::max(syncHostNs_, machineNs);
@@ -114,20 +134,10 @@ void Clock::waitUntil(std::int64_t machineNs) {
 // Sleeps until the host reaches the pace, keeping the screen shown and events delivered.
 void Clock::settle() {
     for (;;) {
-        pc_.service();
+        hooks_->service();
         const std::int64_t left = syncHostNs_ - nowNs();
         if (left <= 0) return;
-        // Long waits sleep on the host's event queue, so a key or a close shows at once;
-        // short ones just sleep (the events wait for the next entry into the PC).
-        if (left > 20'000'000) {
-            // Waking for the next picture too, so a long wait shows every refresh.
-            std::int64_t timeoutMs = std::min<std::int64_t>(left / 1'000'000 - 1, 15);
-            const std::int64_t untilPresent = pc_.nextPresentNs() - nowNs();
-            if (untilPresent > 0) timeoutMs = std::min(timeoutMs, untilPresent / 1'000'000 + 1);
-            pc_.backend().waitEvents(static_cast<int>(timeoutMs), pc_);
-        } else {
-            std::this_thread::sleep_for(std::chrono::nanoseconds(left));
-        }
+        hooks_->sleepHost(left);
     }
 }
 

@@ -5,15 +5,32 @@
 
 namespace platform {
 
-class Pc;
-
 enum class ClockKind { Real, Virtual };
+
+// What entering the PC does, given to the clock by what it runs in (the Pc): every poll, wait
+// and port access ends up here, so host events, the input script and the screen are served.
+class ClockHooks {
+public:
+    // At every entry into the PC: delivers what is due.
+    virtual void service() = 0;
+    // The machine time at which service() next has something to do that depends on machine
+    // time (an input-script line), so a run of costs can be charged in one step up to it.
+    virtual std::int64_t nextDueNs() const = 0;
+    // The real clock lets `ns` of host time pass to keep its pace: the one place the PC sleeps
+    // on the host, so what shows the screen decides how (waking for events, or yielding).
+    virtual void sleepHost(std::int64_t ns) = 0;
+
+protected:
+    ~ClockHooks() = default;
+};
 
 // Machine time. Waits advance it; so do the operations whose cost gave the original its pace
 // (cost.h). `real`: machine time follows the steady clock and costs are paid by
 // sleeping. `virtual`: time advances only by waits and costs.
 class Clock {
 public:
+    // Without hooks, entering the PC does nothing and the real clock just sleeps.
+    explicit Clock(ClockKind kind, ClockHooks* hooks = nullptr);
     std::int64_t nowNs() const;
     // The BIOS timer-tick count (about 18.2 per second) and its low byte at 0040:006Ch.
     std::uint32_t biosTicks() const;
@@ -25,6 +42,8 @@ public:
     // Spends `ns` of machine time (sleeping in real mode, while the screen stays shown).
     void wait(std::int64_t ns);
     void waitUntil(std::int64_t machineNs);
+    // Enters the PC without spending machine time.
+    void enter() { hooks_->service(); }
     // Charges the cost of an operation.
     void charge(std::int64_t ns);
     // Charges `count` operations of `ns` each as that many charge calls would, entering the PC
@@ -35,18 +54,22 @@ public:
     std::int64_t quietCharges(std::int64_t ns, std::int64_t most) const;
     ClockKind kind() const { return kind_; }
 
+    // Virtual clock: the run starts at machine time `ns` (a parent program's).
+    void startAt(std::int64_t ns);
+    // Real clock: the host's steady time at machine time 0, and a start from another
+    // program's, so machine time goes on from where that program's was.
+    std::int64_t hostStartNs() const { return startHostNs_; }
+    void followHostStart(std::int64_t hostStartNs);
+
 private:
-    friend class Pc;
-    explicit Clock(Pc& pc, ClockKind kind);
     std::int64_t hostNs() const;
     void settle();
-    Pc& pc_;
+    ClockHooks* hooks_;
     ClockKind kind_;
     std::int64_t startHostNs_ = 0;
     std::int64_t virtualNs_ = 0;
-    // Real mode: costs charged since syncHostNs_ that are not paid yet.
+    // Real mode: the machine time the costs and waits spent so far have paid up to.
     std::int64_t syncHostNs_ = 0;
-    std::int64_t debtNs_ = 0;
 };
 
 }  // namespace platform

@@ -2,23 +2,27 @@
 #include "platform/machine/crtc.h"
 
 #include "platform/machine/cost.h"
-#include "platform/machine/pc.h"
 
 namespace platform {
 
 void Crtc::select(std::uint8_t index) {
-    pc_.clock().charge(cost::crtcPortNs);
+    clock_.charge(cost::crtcPortNs);
     index_ = index & 31;
 }
 
 void Crtc::write(std::uint8_t value) {
-    pc_.clock().charge(cost::crtcPortNs);
+    clock_.charge(cost::crtcPortNs);
     regs_[index_] = value;
 }
 
 std::uint8_t Crtc::read() {
-    pc_.clock().charge(cost::crtcPortNs);
+    clock_.charge(cost::crtcPortNs);
     return regs_[index_];
+}
+
+void Crtc::restore(std::uint8_t index, const Registers& registers) {
+    index_ = index;
+    regs_ = registers;
 }
 
 void Crtc::reset(int mode) {

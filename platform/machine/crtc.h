@@ -4,26 +4,31 @@
 #include <array>
 #include <cstdint>
 
-namespace platform {
+#include "platform/machine/clock.h"
 
-class Pc;
+namespace platform {
 
 // CRTC registers 8 (preset row scan) and 9 (maximum scan line) behind ports 3D4h/3D5h. They
 // displace the presented picture; video memory is unchanged.
 class Crtc {
 public:
+    using Registers = std::array<std::uint8_t, 32>;
+    // Each port access charges `clock`.
+    explicit Crtc(Clock& clock) : clock_(clock) {}
     void select(std::uint8_t index);  // OUT 3D4h
     void write(std::uint8_t value);   // OUT 3D5h
     std::uint8_t read();              // IN 3D5h
     std::uint8_t reg(int index) const { return regs_[index & 31]; }
     void reset(int mode);
+    // The selected register and all of them, and both put back as another program left them.
+    std::uint8_t index() const { return index_; }
+    const Registers& registers() const { return regs_; }
+    void restore(std::uint8_t index, const Registers& registers);
 
 private:
-    friend class Pc;
-    explicit Crtc(Pc& pc) : pc_(pc) {}
-    Pc& pc_;
+    Clock& clock_;
     std::uint8_t index_ = 0;
-    std::array<std::uint8_t, 32> regs_{};
+    Registers regs_{};
 };
 
 }  // namespace platform

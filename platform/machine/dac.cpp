@@ -6,24 +6,23 @@
 #include <cstring>
 
 #include "platform/machine/cost.h"
-#include "platform/machine/pc.h"
 
 namespace platform {
 
 void Dac::setReadIndex(std::uint8_t index) {
-    pc_.clock().charge(cost::dacPortNs);
+    clock_.charge(cost::dacPortNs);
     readIndex_ = index;
     readComponent_ = 0;
 }
 
 void Dac::setWriteIndex(std::uint8_t index) {
-    pc_.clock().charge(cost::dacPortNs);
+    clock_.charge(cost::dacPortNs);
     writeIndex_ = index;
     writeComponent_ = 0;
 }
 
 void Dac::writeData(std::uint8_t level) {
-    pc_.clock().charge(cost::dacPortNs);
+    clock_.charge(cost::dacPortNs);
     levels_[writeIndex_ * 3 + writeComponent_] = level & 63;
     if (++writeComponent_ == 3) {
         writeComponent_ = 0;
@@ -32,7 +31,7 @@ void Dac::writeData(std::uint8_t level) {
 }
 
 std::uint8_t Dac::readData() {
-    pc_.clock().charge(cost::dacPortNs);
+    clock_.charge(cost::dacPortNs);
     const std::uint8_t level = levels_[readIndex_ * 3 + readComponent_];
     if (++readComponent_ == 3) {
         readComponent_ = 0;
@@ -61,7 +60,7 @@ void putLevels(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
 void Dac::writeLevels(std::span<const std::uint8_t> levels) {
     while (!levels.empty()) {
         const auto quiet = static_cast<std::size_t>(
-            pc_.clock().quietCharges(cost::dacPortNs, static_cast<std::int64_t>(levels.size())));
+            clock_.quietCharges(cost::dacPortNs, static_cast<std::int64_t>(levels.size())));
         if (quiet == 0) {
             writeData(levels.front());
             levels = levels.subspan(1);
@@ -77,7 +76,7 @@ void Dac::writeLevels(std::span<const std::uint8_t> levels) {
         }
         writeIndex_ = static_cast<std::uint8_t>(at / 3);
         writeComponent_ = static_cast<int>(at % 3);
-        pc_.clock().charge(static_cast<std::int64_t>(quiet) * cost::dacPortNs);
+        clock_.charge(static_cast<std::int64_t>(quiet) * cost::dacPortNs);
         levels = levels.subspan(quiet);
     }
 }
@@ -85,13 +84,13 @@ void Dac::writeLevels(std::span<const std::uint8_t> levels) {
 void Dac::readLevels(std::span<std::uint8_t> levels) {
     while (!levels.empty()) {
         const auto quiet = static_cast<std::size_t>(
-            pc_.clock().quietCharges(cost::dacPortNs, static_cast<std::int64_t>(levels.size())));
+            clock_.quietCharges(cost::dacPortNs, static_cast<std::int64_t>(levels.size())));
         if (quiet == 0) {
             levels.front() = readData();
             levels = levels.subspan(1);
             continue;
         }
-        pc_.clock().charge(static_cast<std::int64_t>(quiet) * cost::dacPortNs);
+        clock_.charge(static_cast<std::int64_t>(quiet) * cost::dacPortNs);
         for (std::size_t i = 0; i < quiet; ++i) {
             levels[i] = levels_[readIndex_ * 3 + readComponent_];
             if (++readComponent_ == 3) {
@@ -167,6 +166,19 @@ void defaultPaletteText(std::array<std::uint8_t, 768>& levels) {
 }
 
 }  // namespace
+
+DacState Dac::state() const {
+    return {levels_, readIndex_, writeIndex_, static_cast<std::uint8_t>(readComponent_),
+            static_cast<std::uint8_t>(writeComponent_)};
+}
+
+void Dac::restore(const DacState& state) {
+    levels_ = state.levels;
+    readIndex_ = state.readIndex;
+    writeIndex_ = state.writeIndex;
+    readComponent_ = state.readComponent;
+    writeComponent_ = state.writeComponent;
+}
 
 void Dac::loadDefault(int mode) {
     if (mode == 0x13)

@@ -1,9 +1,30 @@
 #include "platform/machine/keyboard.h"
+
+#include <stdexcept>
+
 #include "platform/machine/cost.h"
 
-#include "platform/machine/pc.h"
-
 namespace platform {
+
+namespace {
+// A keyboard on its own: nobody types, so a wait for a key could never end.
+class NoHooks final : public KeyboardHooks {
+public:
+    void keyTaken() override {}
+    void pollFoundNothing(std::int64_t) override {}
+    void waitForKey() override { throw std::logic_error("no key can come"); }
+};
+NoHooks noHooks;
+}  // namespace
+
+Keyboard::Keyboard(Clock& clock, KeyboardHooks* hooks)
+    : clock_(clock), hooks_(hooks ? hooks : &noHooks) {}
+
+void Keyboard::restore(std::uint16_t head, std::uint16_t tail, const Slots& slots) {
+    head_ = head;
+    tail_ = tail;
+    slots_ = slots;
+}
 
 bool Keyboard::push(BiosKey key) {
     const std::uint16_t after = next(tail_);
@@ -17,8 +38,8 @@ std::optional<BiosKey> Keyboard::take() {
     if (head_ == tail_) return std::nullopt;
     const BiosKey key = slots_[(head_ - bufferStart) / 2];
     head_ = next(head_);
-    pc_.keyTaken();
-    pc_.service();  // room in the buffer for typed-ahead script keys
+    hooks_->keyTaken();
+    clock_.enter();  // room in the buffer for typed-ahead script keys
     return key;
 }
 
@@ -37,16 +58,16 @@ void Keyboard::setTail(std::uint16_t tail) {
 }
 
 bool Keyboard::keyWaiting() {
-    pc_.clock().charge(cost::keyPollNs);
+    clock_.charge(cost::keyPollNs);
     if (head_ != tail_) return true;
-    pc_.pollFoundNothing(cost::keyPollNs);
+    hooks_->pollFoundNothing(cost::keyPollNs);
     return false;
 }
 
 std::optional<BiosKey> Keyboard::poll() {
-    pc_.clock().charge(cost::keyPollNs);
+    clock_.charge(cost::keyPollNs);
     auto key = take();
-    if (!key) pc_.pollFoundNothing(cost::keyPollNs);
+    if (!key) hooks_->pollFoundNothing(cost::keyPollNs);
     return key;
 }
 
@@ -59,9 +80,9 @@ std::string Keyboard::inkey() {
 
 BiosKey Keyboard::waitKey() {
     for (;;) {
-        pc_.service();
+        clock_.enter();
         if (auto key = take()) return *key;
-        pc_.waitForKey();
+        hooks_->waitForKey();
     }
 }
 

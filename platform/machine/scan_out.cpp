@@ -1,8 +1,9 @@
 // Turning video memory into a picture, as the VGA does while it scans the screen out.
+#include "platform/machine/scan_out.h"
+
 #include <algorithm>
 
 #include "image/font8x8.h"
-#include "platform/machine/pc.h"
 
 namespace platform {
 
@@ -104,7 +105,7 @@ void renderGraphics(const Video& video, const Crtc& crtc, const std::array<std::
 
 }  // namespace
 
-Picture Pc::render(bool withCursor) const {
+Picture ScanOut::render(bool withCursor, std::int64_t atNs) const {
     Picture picture;
     if (video_.mode() == 0x13) {
         renderGraphics(video_, crtc_, dac_.levels(), picture);
@@ -114,7 +115,7 @@ Picture Pc::render(bool withCursor) const {
         picture.aspectHeight = 480;
         picture.rgb.assign(640 * 480 * 3, 0);
     } else {
-        renderText(video_, dac_.levels(), withCursor, clock_.nowNs(), picture);
+        renderText(video_, dac_.levels(), withCursor, atNs, picture);
     }
     return picture;
 }
@@ -172,16 +173,16 @@ void indexGraphics(const Video& video, const Crtc& crtc, std::uint8_t* out) {
 
 }  // namespace
 
-void Pc::renderIndexed(std::vector<std::uint8_t>& pixels, bool withCursor,
-                       std::int64_t atNs) const {
-    pixels.assign(recordSize.pixels(), 0);
+void ScanOut::renderIndexed(std::vector<std::uint8_t>& pixels, bool withCursor,
+                            std::int64_t atNs) const {
+    pixels.assign(static_cast<std::size_t>(indexedWidth) * indexedHeight, 0);
     if (video_.mode() == 0x13)
         indexGraphics(video_, crtc_, pixels.data());
     else if (video_.mode() != 0x12)
-        indexText(video_, withCursor, atNs < 0 ? clock_.nowNs() : atNs, pixels.data());
+        indexText(video_, withCursor, atNs, pixels.data());
 }
 
-TextScreen Pc::textScreen() const {
+TextScreen ScanOut::textScreen() const {
     TextScreen text;
     if (!video_.graphics()) text.cells = video_.cells();
     text.cursorRow = video_.cursorRow();
@@ -189,6 +190,25 @@ TextScreen Pc::textScreen() const {
     text.cursorVisible = video_.cursorVisible();
     text.dac = dac_.levels().data();
     return text;
+}
+
+void ScanOut::captureState(std::vector<std::uint8_t>& state, bool withBlink,
+                           std::int64_t atNs) const {
+    state.clear();
+    state.push_back(static_cast<std::uint8_t>(video_.mode()));
+    if (video_.mode() == 0x13) {
+        state.insert(state.end(), video_.vram(), video_.vram() + Video::vramBytes);
+        state.push_back(crtc_.reg(8));
+        state.push_back(crtc_.reg(9));
+    } else {
+        const auto* cells = reinterpret_cast<const std::uint8_t*>(video_.cells());
+        state.insert(state.end(), cells, cells + Video::textColumns * Video::textRows * 2);
+        state.push_back(static_cast<std::uint8_t>(video_.cursorRow()));
+        state.push_back(static_cast<std::uint8_t>(video_.cursorColumn()));
+        const int phase = withBlink ? 1 + static_cast<int>(atNs / cursorBlinkNs % 2) : 1;
+        state.push_back(video_.cursorVisible() ? static_cast<std::uint8_t>(phase) : 0);
+    }
+    state.insert(state.end(), dac_.levels().begin(), dac_.levels().end());
 }
 
 }  // namespace platform

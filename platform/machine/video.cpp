@@ -4,11 +4,15 @@
 #include <algorithm>
 
 #include "image/font8x8.h"
-#include "platform/machine/pc.h"
 
 namespace platform {
 
-Video::Video(Pc& pc) : pc_(pc), vram_(64000, 0), cells_(textColumns * textRows, 0x0720) {}
+Video::Video(Dac& dac, Crtc& crtc, VideoHooks* hooks)
+    : dac_(dac),
+      crtc_(crtc),
+      hooks_(hooks),
+      vram_(vramBytes, 0),
+      cells_(textColumns * textRows, 0x0720) {}
 
 void Video::setMode(int mode) {
     mode_ = mode & 0x7F;
@@ -16,10 +20,16 @@ void Video::setMode(int mode) {
     std::fill(cells_.begin(), cells_.end(), 0x0720);
     cursorRow_ = cursorColumn_ = 0;
     cursorVisible_ = true;
-    pc_.dac().loadDefault(mode_);
-    pc_.crtc().reset(mode_);
-    pc_.console().modeChanged();
-    pc_.presentNow();
+    dac_.loadDefault(mode_);
+    crtc_.reset(mode_);
+    if (hooks_) hooks_->modeChanged();
+}
+
+void Video::restore(int mode, std::span<const std::uint8_t> vram,
+                    std::span<const std::uint16_t> cells) {
+    mode_ = mode;
+    std::copy_n(vram.begin(), std::min(vram.size(), vram_.size()), vram_.begin());
+    std::copy_n(cells.begin(), std::min(cells.size(), cells_.size()), cells_.begin());
 }
 
 void Video::drawGlyph8(int x, int y, std::uint8_t ch, std::uint8_t fg, std::uint8_t bg) {

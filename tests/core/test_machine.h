@@ -5,7 +5,7 @@
 
 #include "../support/test_pc.h"
 #include "game/core/kernel.h"
-#include "platform/machine/pc.h"
+#include "platform/pc/pc.h"
 
 namespace kernel_test {
 

@@ -1,7 +1,7 @@
 // The byte sources: the open file, the copy in extended memory and its edge cases.
 #include "../support/test_pc.h"
 #include "flic_test_support.h"
-#include "platform/machine/pc.h"
+#include "platform/pc/pc.h"
 #include "player/pc_sources.h"
 
 namespace {

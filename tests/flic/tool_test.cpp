@@ -24,10 +24,11 @@ struct ToolRun {
 
 class ToolTest : public ::testing::Test {
 protected:
-    ToolRun run(const std::string& arguments) {
+    // Runs the tool with `arguments`, after the shell's `prefix` (limits, the environment).
+    ToolRun run(const std::string& arguments, const std::string& prefix = "") {
         const std::string out = folder.str() + "/out.txt", err = folder.str() + "/err.txt";
         const std::string command =
-            std::string(TAVRO_GAME_DIR "/flic ") + arguments + " >" + out + " 2>" + err;
+            prefix + std::string(TAVRO_GAME_DIR "/flic ") + arguments + " >" + out + " 2>" + err;
         const int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, folder.read("out.txt"),
                 folder.read("err.txt")};
@@ -428,6 +429,8 @@ TEST_F(ToolTest, MakeTurnsFramesPerSecondIntoTheSpeed) {
          "speed:           33 ms"},
         {"c.flc", "--fps 29.97", "29.97 fps: speed 33 (ms), 30.3 frames per second\n",
          "speed:           33 ms"},
+        {"d.flc", "--fps 1000", "1000 fps: speed 1 (ms), 1000 frames per second\n",
+         "speed:           1 ms"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option);
@@ -478,4 +481,196 @@ TEST_F(ToolTest, MakeQuantisesPicturesOfManyColours) {
     const std::string info = run("info " + path("global.flc")).out;
     EXPECT_NE(info.find("frame 1: COLOR_256 BYTE_RUN\n"), std::string::npos) << info;
     EXPECT_EQ(info.find("frame 2: COLOR_256"), std::string::npos) << info;
+}
+
+namespace {
+
+// A PNG file of this size that ends after its header: enough for what is refused by its size.
+void writePngHeader(const std::string& path, std::uint32_t width, std::uint32_t height) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+}
+
+// Pictures of `rgb` colours, one a picture, all of the colour.
+Bytes solidRgb(std::uint32_t rgb) {
+    Bytes pixels;
+    for (int i = 0; i < 64000; ++i)
+        pixels.insert(pixels.end(),
+                      {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
+                       static_cast<std::uint8_t>(rgb)});
+    return pixels;
+}
+
+// Thousands of shades of one hue: red (0), green (1) or blue (2).
+Bytes shades(int hue) {
+    Bytes pixels;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            for (int c = 0; c < 3; ++c)
+                pixels.push_back(static_cast<std::uint8_t>(c == hue             ? x * 255 / 319
+                                                           : (c + 1) % 3 == hue ? y * 255 / 199
+                                                                                : 0));
+    return pixels;
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+}  // namespace
+
+// Pictures up to the sizes flic(1) states are made; larger ones are refused, saying their size
+// and the limit, before their pixels are read.
+TEST_F(ToolTest, MakeTakesPicturesUpToTheStatedSize) {
+    Bytes wide(std::size_t{65535} * 256, 7);  // 16776960 pixels, each side at its limit
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 65535;
+    image.height = 256;
+    image.format = PNG_FORMAT_GRAY;
+    ASSERT_TRUE(
+        png_image_write_to_file(&image, path("wide.png").c_str(), 0, wide.data(), 0, nullptr))
+        << image.message;
+    const ToolRun made = run("make " + path("wide.flc") + " " + path("wide.png"));
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_NE(
+        run("info " + path("wide.flc")).out.find("width:           65535\nheight:          256\n"),
+        std::string::npos);
+
+    struct Case {
+        std::uint32_t width, height;
+        std::string message;
+    };
+    const Case cases[] = {
+        {4097, 4096, "4097x4096 is 16781312 pixels; flic make takes at most 16777216 (4096x4096)"},
+        {65536, 1, "65536x1, larger than an FLI/FLC frame (65535x65535)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        writePngHeader(path("large.png"), c.width, c.height);
+        const ToolRun refused = run("make " + path("large.flc") + " " + path("large.png"));
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.err, "flic: " + path("large.png") + ": " + c.message + "\n");
+    }
+}
+
+// With one palette for all there is one colour chunk, frame 1's, whether the pictures share
+// their colours exactly or are quantised together.
+TEST_F(ToolTest, OnePaletteForAllIsOneColourChunk) {
+    const Bytes reds = shades(0), blues = shades(2);
+    writeColourPng("red.png", solidRgb(0xC01020), 3);
+    writeColourPng("green.png", solidRgb(0x10C020), 3);
+    writeColourPng("blue.png", solidRgb(0x1020C0), 3);
+    writeColourPng("reds.png", reds, 3);
+    writeColourPng("blues.png", blues, 3);
+    struct Case {
+        std::string out, pictures;
+    };
+    const Case cases[] = {
+        {"exact.flc", "red.png green.png blue.png red.png"},
+        {"quantised.flc", "reds.png blues.png reds.png"},
+        {"quantised.fli", "reds.png blues.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        std::string names;
+        for (std::size_t at = 0, end; at < c.pictures.size(); at = end + 1) {
+            end = std::min(c.pictures.find(' ', at), c.pictures.size());
+            names += " " + path(c.pictures.substr(at, end - at));
+        }
+        const ToolRun made = run("make " + path(c.out) + " --palette=global" + names);
+        ASSERT_EQ(made.status, 0) << made.err;
+        const std::string info = run("info " + path(c.out)).out;
+        EXPECT_NE(info.find("frame 1: COLOR_"), std::string::npos) << info;
+        EXPECT_EQ(count(info, "COLOR_"), 1u) << info;
+    }
+    ASSERT_EQ(run("frames " + path("exact.flc") + " " + path("exact")).status, 0);
+    EXPECT_TRUE(framePixels("exact", 2) == solidRgb(0x10C020));
+    ASSERT_EQ(run("frames " + path("quantised.flc") + " " + path("quantised")).status, 0);
+    EXPECT_LT(meanError(framePixels("quantised", 2), blues), 8.0);
+}
+
+// A file that ends inside a record is cut wherever that is, the last frame and the ring frame
+// too; one that ends between records is cut after a frame, or complete without a ring frame.
+TEST_F(ToolTest, CutFilesAreReportedWhereTheyEnd) {
+    const Bytes black = record(chunk(flic::black, {}), 1);  // 22 bytes
+    const Bytes whole = file(2, join({black, black, black}));
+    struct Case {
+        std::size_t length;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {128 + 22 + 22 + 19, 1, "the file ends inside the ring frame"},
+        {128 + 22 + 22 + 10, 0, ""},  // no ring frame: not even its header
+        {128 + 22 + 19, 1, "the file ends inside frame 2 of 2"},
+        {128 + 22 + 10, 1, "the file ends after frame 1 of 2"},
+        {128 + 22 + 22 + 22, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        folder.write("cut.fli", Bytes(whole.begin(), whole.begin() + c.length));
+        for (const std::string command : {"info", "frames"}) {
+            SCOPED_TRACE(command);
+            const ToolRun result =
+                run(command + " " + path("cut.fli") + (command == "frames" ? " " + path("f") : ""));
+            EXPECT_EQ(result.status, c.status);
+            EXPECT_EQ(result.err, c.message.empty()
+                                      ? ""
+                                      : "flic: " + path("cut.fli") + ": " + c.message + "\n");
+        }
+    }
+}
+
+// A write that fails (here at a file size limit) leaves the earlier file whole and no part of
+// the new one, and says which file and why.
+TEST_F(ToolTest, MakeThatCannotWriteKeepsTheEarlierFile) {
+    const auto frames = busySequence(3, 5);
+    std::string names;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        writePng("b" + std::to_string(i) + ".png", frames[i]);
+        names += " " + path("b" + std::to_string(i) + ".png");
+    }
+    ASSERT_EQ(run("make " + path("anim.flc") + " " + path("b0.png")).status, 0);
+    const std::string earlier = folder.read("anim.flc");
+    std::set<std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        entries.insert(entry.path().filename().string());
+    // Blocks of 512 or 1024 bytes, by the shell: the new file is far larger either way.
+    const ToolRun full = run("make " + path("anim.flc") + names, "ulimit -f 16; trap '' XFSZ; ");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "flic: " + path("anim.flc") + ": cannot write: File too large\n");
+    EXPECT_TRUE(folder.read("anim.flc") == earlier) << "the earlier file changed";
+    std::set<std::string> after;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        after.insert(entry.path().filename().string());
+    EXPECT_EQ(after, entries);
+}
+
+// Quantising stays in one thread unless OMP_NUM_THREADS asks for more: libimagequant's OpenMP
+// threads cost many times the processor time for the same file. libgomp names every thread
+// of a team it starts when asked to.
+TEST_F(ToolTest, MakeQuantisesInOneThread) {
+    writeColourPng("reds.png", shades(0), 3);
+    const std::string omp =
+        "env -u OMP_NUM_THREADS OMP_DISPLAY_AFFINITY=true OMP_AFFINITY_FORMAT='omp thread %n' ";
+    const ToolRun made = run("make " + path("r.flc") + " " + path("reds.png"), omp);
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.err.find("omp thread"), std::string::npos) << made.err;
+    EXPECT_EQ(made.out.find("omp thread"), std::string::npos) << made.out;
+    const ToolRun two =
+        run("make " + path("r2.flc") + " " + path("reds.png"), omp + "OMP_NUM_THREADS=2 ");
+    EXPECT_NE(two.err.find("omp thread 1"), std::string::npos) << two.err;
+    EXPECT_TRUE(folder.read("r.flc") == folder.read("r2.flc")) << "another file in two threads";
 }

@@ -14,7 +14,7 @@
 
 #include "../support/test_pc.h"
 #include "platform/dos/errors.h"
-#include "platform/machine/pc.h"
+#include "platform/pc/pc.h"
 
 namespace fuzz {
 

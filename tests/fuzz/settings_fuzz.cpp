@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/host/host_file.h"
-#include "platform/machine/settings.h"
+#include "platform/pc/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

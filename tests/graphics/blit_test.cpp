@@ -8,7 +8,7 @@
 #include "game/graphics/blit.h"
 #include "game/graphics/surface.h"
 #include "platform/dos/errors.h"
-#include "platform/machine/pc.h"
+#include "platform/pc/pc.h"
 #include "tests/support/case_name.h"
 
 namespace {

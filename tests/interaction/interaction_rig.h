@@ -25,7 +25,7 @@
 #include "game/interaction/kept_images.h"
 #include "image/png.h"
 #include "platform/dos/errors.h"
-#include "platform/machine/pc.h"
+#include "platform/pc/pc.h"
 
 namespace interaction_test {
 
@@ -99,11 +99,12 @@ public:
         return (tree_.path() / relative).string();
     }
 
-    void boot(const std::string& script = "") {
+    // `midi`: the music driver, when not the silent one the options ask for.
+    void boot(const std::string& script = "", std::unique_ptr<platform::MidiDriver> midi = {}) {
         platform::PcOptions options = testing_pc::scriptedOptions(tree_, script, "input.txt");
         std::filesystem::create_directories(tree_.path() / "shots");
         options.shotsDir = treePath("shots");
-        pc_ = std::make_unique<platform::Pc>(options);
+        pc_ = std::make_unique<platform::Pc>(options, std::move(midi));
         state_ = std::make_unique<game::GameState>(*pc_);
         state_->DIRECTORY = tree_.str() + "\\";
         pc_->video().setMode(0x13);

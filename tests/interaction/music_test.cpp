@@ -24,10 +24,9 @@ public:
 struct MusicRig : Rig {
     RecordingDriver* driver = nullptr;
     void bootWithDriver() {
-        boot();
         auto recording = std::make_unique<RecordingDriver>();
         driver = recording.get();
-        pc().replaceMidiDriver(std::move(recording));
+        boot("", std::move(recording));
         pc().dos().chdir(treePath("midi"));
         state().SOUND = "y";
     }

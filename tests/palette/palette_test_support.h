@@ -11,7 +11,7 @@
 #include "../support/test_pc.h"
 #include "game/core/kernel.h"
 #include "game/core/timing.h"
-#include "platform/machine/pc.h"
+#include "platform/pc/pc.h"
 #include "tests/core/test_machine.h"
 
 namespace palette_test {

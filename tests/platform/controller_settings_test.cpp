@@ -9,9 +9,9 @@
 
 #include "../support/test_pc.h"
 #include "platform/machine/controller_map.h"
-#include "platform/machine/settings.h"
 #include "platform/music/midi.h"
 #include "platform/music/soundfonts.h"
+#include "platform/pc/settings.h"
 
 namespace {
 

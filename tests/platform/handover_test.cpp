@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/machine/handover.h"
+#include "platform/pc/handover.h"
 
 using namespace platform;
 

@@ -21,9 +21,9 @@
 #include "platform/host/host.h"
 #include "platform/host/host_file.h"
 #include "platform/host/png_file.h"
-#include "platform/machine/pc.h"
-#include "platform/machine/settings.h"
 #include "platform/music/midi.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/settings.h"
 
 using namespace platform;
 using testing_pc::headlessOptions;

@@ -8,7 +8,7 @@
 #include "../support/test_pc.h"
 #include "platform/host/command_line.h"
 #include "platform/host/host.h"
-#include "platform/machine/settings.h"
+#include "platform/pc/settings.h"
 
 using namespace platform;
 using testing_pc::ScratchFolder;

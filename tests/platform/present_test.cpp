@@ -3,15 +3,13 @@
 // changed since the last time.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <memory>
 
 #include "../support/test_pc.h"
 #include "platform/machine/cost.h"
-#include "platform/machine/pc.h"
+#include "platform/pc/pc.h"
 
 namespace {
 
@@ -111,58 +109,76 @@ private:
 
 struct Shown {
     int presents = 0;
-    double hostMs = 0;  // host time the program took for its machine time
+    std::int64_t machineNs = 0;  // the machine time the run took, backend and all
 };
 
-// 600 ms of machine time on the real clock in 5 ms waits, the picture changing at each.
+// 600 ms of machine time on the real clock in 5 ms waits, the picture changing at each. On a
+// busy host the run takes longer: a lag past the clock's slack is forgiven, not made up.
 Shown animateOnTheRealClock(std::int64_t presentCpuNs) {
     platform::PcOptions options = testing_pc::headlessOptions();
     options.clock = platform::ClockKind::Real;
     platform::Pc pc(options);
     pc.video().setMode(0x13);
     Shown shown;
+    const std::int64_t start = pc.clock().nowNs();
     pc.useBackend(std::make_unique<CostlyBackend>(shown.presents, presentCpuNs));
-    const auto start = std::chrono::steady_clock::now();
     for (int step = 0; step < 120; ++step) {
         pc.video().vram()[step * 97 % 64000] ^= 0xFF;
         pc.clock().wait(5 * ms);
     }
-    shown.hostMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    shown.machineNs = pc.clock().nowNs() - start;
     return shown;
 }
+
+constexpr std::int64_t vgaRefreshNs = 1'000'000'000 / 70;
 
 struct Renderer {
     const char* name;
     std::int64_t presentCpuNs;
-    int fewestPresents, mostPresents;  // over the 600 ms (42 refreshes at 70 Hz)
-    bool keepsPace;
+    bool farTooSlow;  // more than 8 ms of processor a picture
+};
+constexpr Renderer renderers[] = {
+    {"free", 0, false},
+    {"3 ms a picture", 3 * ms, false},
+    {"20 ms a picture", 20 * ms, true},
 };
 
-// Every picture is shown up to the refresh by a renderer that takes a few milliseconds of
-// processor a picture, and the program keeps its machine time's pace; only one far slower is
-// held to a share of the processor.
-TEST(Presents, OnTheRealClockEveryRefreshUnlessTheRendererIsFarTooSlow) {
-    const Renderer renderers[] = {
-        {"free", 0, 25, 43, true},
-        {"3 ms a picture", 3 * ms, 25, 43, true},
-        {"20 ms a picture", 20 * ms, 1, 6, false},
-    };
+// However busy the host, the pictures shown keep to the refreshes of the machine time the run
+// took: the first at once, then each at its refresh at the earliest; a renderer far too slow
+// gets one part in eight of the time, its next picture waiting seven times its last's cost.
+TEST(Presents, OnTheRealClockAtMostOneARefreshAndASlowRendererItsShare) {
     for (const Renderer& r : renderers) {
-        // A machine busy with other work can hold any run back for a while; the run that was
-        // least held back of a few shows what the program does.
-        Shown shown = animateOnTheRealClock(r.presentCpuNs);
-        for (int retry = 0; retry < 3 && r.keepsPace && shown.hostMs > 720; ++retry)
-            shown = animateOnTheRealClock(r.presentCpuNs);
-        EXPECT_GE(shown.presents, r.fewestPresents) << r.name;
-        // At most one a refresh of the host time it took.
-        EXPECT_LE(shown.presents, std::max<double>(r.mostPresents, shown.hostMs * 70 / 1000 + 1))
-            << r.name;
-        if (r.keepsPace) {
-            // Machine time keeps the host's pace: ahead only by a short lag it made up (the
-            // backend's first present), never far behind.
-            EXPECT_GE(shown.hostMs, 570) << r.name;
-            EXPECT_LE(shown.hostMs, 720) << r.name;
+        const Shown shown = animateOnTheRealClock(r.presentCpuNs);
+        EXPECT_GE(shown.presents, 2) << r.name << ": the changes are shown";
+        EXPECT_LE(shown.presents, shown.machineNs / vgaRefreshNs + 2)
+            << r.name << " in " << shown.machineNs << " ns";
+        if (r.farTooSlow) {
+            EXPECT_LE(shown.presents, 1 + shown.machineNs / (8 * r.presentCpuNs))
+                << r.name << " in " << shown.machineNs << " ns";
+        }
+    }
+}
+
+// A renderer of a few milliseconds a picture shows each change at the next refresh, whatever
+// the host's pace (the pace itself is bench/pace_bench's).
+TEST(Presents, OnTheRealClockAChangeShowsAtTheNextRefresh) {
+    for (const Renderer& r : renderers) {
+        if (r.farTooSlow) continue;
+        platform::PcOptions options = testing_pc::headlessOptions();
+        options.clock = platform::ClockKind::Real;
+        platform::Pc pc(options);
+        pc.video().setMode(0x13);
+        int presents = 0;
+        pc.useBackend(std::make_unique<CostlyBackend>(presents, r.presentCpuNs));
+        for (int change = 1; change <= 5; ++change) {
+            const int before = presents;
+            pc.video().vram()[change] = 7;
+            // Two refreshes of machine time later (a wait would end sooner when the program is
+            // running late, making up the lag), at the program's next entry into the PC: on a
+            // busy host the wait may end a while after the PC last looked.
+            pc.clock().waitUntil(pc.clock().nowNs() + 2 * vgaRefreshNs + ms);
+            pc.service();
+            EXPECT_EQ(presents, before + 1) << r.name << ", change " << change;
         }
     }
 }

@@ -5,7 +5,7 @@
 
 #include "../support/test_pc.h"
 #include "image/png.h"
-#include "platform/machine/input_script.h"
+#include "platform/pc/input_script.h"
 
 using namespace platform;
 using testing_pc::headlessOptions;
@@ -34,7 +34,9 @@ TEST(InputScript, ParsesTimesKeysAndText) {
     EXPECT_EQ(s.peek().name, "first");
     s.pop();
     EXPECT_EQ(s.peek().kind, ScriptLine::Kind::Quit);
-    EXPECT_EQ(s.endNs(), 1'000'000'000);
+    EXPECT_EQ(s.peek().timeNs, 1'000'000'000);
+    s.pop();
+    EXPECT_TRUE(s.done());
 }
 
 TEST(InputScript, ReportsBadLinesWithTheirNumber) {
@@ -77,7 +79,8 @@ TEST(InputScript, ReportsBadLinesWithTheirNumber) {
 TEST(InputScript, TheLatestTimeThatFitsIsTaken) {
     InputScript script = InputScript::parse("9223372036854 key a\n+0 key b\n");
     EXPECT_EQ(script.peek().timeNs, 9'223'372'036'854'000'000);
-    EXPECT_EQ(script.endNs(), 9'223'372'036'854'000'000);
+    script.pop();
+    EXPECT_EQ(script.peek().timeNs, 9'223'372'036'854'000'000);
 }
 
 TEST(InputScript, AScriptThatCannotBeReadIsNamed) {

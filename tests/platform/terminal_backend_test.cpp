@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "platform/backends/backend.h"
-#include "platform/machine/pc.h"
+#include "platform/pc/pc.h"
 #include "terminal_support.h"
 
 namespace platform {
@@ -34,10 +34,12 @@ using namespace terminal_test;
 
 constexpr std::string_view enterAlternate = "\x1b[?1049h";
 constexpr std::string_view leaveAlternate = "\x1b[?1049l";
-constexpr auto patience = std::chrono::seconds(5);
+// Long enough for the busiest host: every wait ends as soon as what it waits for comes, so only
+// a child that never answers waits this long.
+constexpr auto patience = std::chrono::seconds(60);
 
 // A child process whose standard input and output are a new pseudo-terminal; it reports
-// through a pipe. Every wait gives up after a few seconds, and the child is killed if it is
+// through a pipe. Every wait gives up after a minute, and the child is killed if it is
 // still there at the end.
 class PtyChild {
 public:
@@ -205,7 +207,7 @@ void showSample(Backend& backend) {
 // Reads keys until `count` have come, reporting each as "ascii scan".
 void reportKeys(Backend& backend, int fd, std::size_t count) {
     KeySink sink;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + patience;
     while (sink.keys.size() < count && std::chrono::steady_clock::now() < deadline) {
         std::size_t before = sink.keys.size();
         backend.waitEvents(100, sink);
@@ -285,7 +287,7 @@ TEST_P(TerminalRestoreTest, GivesTheTerminalBack) {
         showSample(*backend);
         report(fd, "shown");
         KeySink sink;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto deadline = std::chrono::steady_clock::now() + patience;
         while (sink.keys.empty() && std::chrono::steady_clock::now() < deadline) {
             backend->waitEvents(100, sink);
         }

@@ -12,7 +12,7 @@
 #include "image/font8x8.h"
 #include "platform/backends/backend.h"
 #include "platform/backends/terminal/terminal_screen.h"
-#include "platform/machine/pc.h"
+#include "platform/pc/pc.h"
 #include "terminal_support.h"
 
 namespace platform {

@@ -74,6 +74,30 @@ INSTANTIATE_TEST_SUITE_P(
                                nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A record too large for the frame buffer is damaged on the screen; standard error tells it apart
+// from a broken file by naming the frame and the bytes it needs.
+TEST(RecordTooLarge, StandardErrorNamesTheFrameAndItsSize) {
+    struct Case {
+        std::size_t record;  // index among the records; 0 is frame 1
+        const char* says;
+    };
+    for (const Case c :
+         {Case{0, "frame 1 needs 65535 bytes"}, Case{2, "frame 3 needs 65535 bytes"}}) {
+        auto file = fourFrames();
+        put32(file, recordOffsets(file)[c.record], 65534 + 17);
+        ScratchFolder scratch;
+        scratch.write("anim.fli", file);
+        testing::internal::CaptureStderr();
+        const PlayResult result = runPlayer(scratch, {"anim", "-t10"}, scripted("5000 key Esc\n"));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.out.find(player::message::damaged), std::string::npos);
+        EXPECT_NE(err.find(std::string(c.says) + "; the frame buffer holds 65534"),
+                  std::string::npos)
+            << err;
+    }
+}
+
 // A last record cut short inside its data is damaged: the packet it cuts is dropped, and the
 // disk (-d) and the copy in extended memory show the same picture.
 TEST(LastRecordCutShort, EverySourceShowsTheSamePicture) {

@@ -11,7 +11,7 @@
 #include "../support/test_pc.h"
 #include "flic/flic.h"
 #include "image/png.h"
-#include "platform/machine/pc.h"
+#include "platform/pc/pc.h"
 #include "player/font6.h"
 #include "player/player.h"
 

@@ -83,6 +83,8 @@ protected:
     std::string defaultConfig(const std::string& sound) const {
         return "\"Zorvan\"\r\n\"" + sound + "\"\r\n\"" + data().string() + "/\"\r\n5\r\n";
     }
+    // A host where no soundfont is installed, whatever this machine has.
+    std::string noSoundfont() const { return "XDG_DATA_DIRS='" + home.file("no-data") + "'"; }
 
     // Runs a public command from `start` with only the environment a desktop session would
     // give it (and `env`), headless on the virtual clock, with `arguments` after it.
@@ -109,7 +111,7 @@ const char* const toTheMenu =
 }  // namespace
 
 TEST_F(Installed, FirstRunWritesTheUsersConfigurationAndReachesTheMenu) {
-    const CommandResult first = run("tavro", toTheMenu);
+    const CommandResult first = run("tavro", toTheMenu, noSoundfont());
     EXPECT_EQ(first.status, 3) << first.err;  // waiting at the menu when the script ran out
     // The intro's player was found in the programs' folder (it prints its banner).
     EXPECT_NE(first.out.find("Reelvue v1.01"), std::string::npos) << first.out;
@@ -117,7 +119,7 @@ TEST_F(Installed, FirstRunWritesTheUsersConfigurationAndReachesTheMenu) {
     EXPECT_NE(start.read("startup.txt").find("  Directory:    " + data().string() + "/"),
               std::string::npos);
 
-    EXPECT_EQ(home.read(".config/tavro/tavro.cfg"), defaultConfig("n"));  // no audio output here
+    EXPECT_EQ(home.read(".config/tavro/tavro.cfg"), defaultConfig("n"));  // no soundfont here
     EXPECT_NE(first.err.find("tavro: wrote " + userConfig() + " "), std::string::npos) << first.err;
     // Only the configuration in the user's folder, and nothing anywhere under the prefix.
     EXPECT_EQ(filesUnder(home.path()), std::vector<std::string>{".config/tavro/tavro.cfg"});
@@ -142,7 +144,8 @@ TEST_F(Installed, TheUsersFolderFollowsXdgConfigHomeWhenItIsAbsolute) {
                           Case{"relative/config", ".config/tavro"}}) {
         SCOPED_TRACE(c.value);
         fs::remove_all(home.path() / ".config");
-        const CommandResult r = run("tavro", toTheMenu, "XDG_CONFIG_HOME='" + c.value + "'");
+        const CommandResult r =
+            run("tavro", toTheMenu, noSoundfont() + " XDG_CONFIG_HOME='" + c.value + "'");
         EXPECT_EQ(r.status, 3) << r.err;
         EXPECT_EQ(home.read(c.folder + "/tavro.cfg"), defaultConfig("n"));
     }
@@ -309,15 +312,20 @@ TEST_F(Installed, EveryProgramRefusesASettingsFileThatIsNoFile) {
 }
 
 // The first run asks for music whenever there is a soundfont, even with no audio output open
-// at that moment (an ssh session, audio not started yet): the game then plays on in silence.
+// at that moment (an ssh session, audio not started yet) or none asked for in this one run
+// (TAVRO_AUDIO=none): the file is kept for good, and a run without sound plays on in silence.
 TEST_F(Installed, TheFirstRunAnswersSoundYesWhenASoundfontIsThere) {
     start.write("font.sf2", "a soundfont the first run only sees");
-    const CommandResult first =
-        run("tavro", toTheMenu,
-            "TAVRO_AUDIO=sdl SDL_AUDIODRIVER=no-such-driver TAVRO_SOUNDFONT='" +
-                start.file("font.sf2") + "'");
-    EXPECT_EQ(first.status, 3) << first.err;
-    EXPECT_EQ(home.read(".config/tavro/tavro.cfg"), defaultConfig("y"));
-    EXPECT_NE(first.err.find("(sound y, delay factor 5)"), std::string::npos) << first.err;
-    EXPECT_TRUE(start.exists("menu.png"));
+    const std::string soundfont =
+        noSoundfont() + " TAVRO_SOUNDFONT='" + start.file("font.sf2") + "'";
+    for (const std::string& audio : {std::string("TAVRO_AUDIO=sdl SDL_AUDIODRIVER=no-such-driver"),
+                                     std::string("TAVRO_AUDIO=none")}) {
+        SCOPED_TRACE(audio);
+        fs::remove_all(home.path() / ".config");
+        const CommandResult first = run("tavro", toTheMenu, soundfont + " " + audio);
+        EXPECT_EQ(first.status, 3) << first.err;
+        EXPECT_EQ(home.read(".config/tavro/tavro.cfg"), defaultConfig("y"));
+        EXPECT_NE(first.err.find("(sound y, delay factor 5)"), std::string::npos) << first.err;
+        EXPECT_TRUE(start.exists("menu.png"));
+    }
 }

@@ -14,7 +14,7 @@
 
 #include "../support/test_pc.h"
 #include "image/png.h"
-#include "platform/machine/input_script.h"
+#include "platform/pc/input_script.h"
 #include "tests/program/built_game.h"
 
 using namespace platform;
@@ -205,10 +205,16 @@ TEST(OnePc, EndingTheGameEndsThePlayerFirst) {
             pc.dos().shell("play zorvan.fli -m1 -t60 -d");  // about nine seconds
             ::_exit(0);
         }
-        for (int i = 0; i < 200 && playersThere() == 0; ++i) ::usleep(10'000);
+        // However long the player takes to start, it plays for seconds once it has.
+        int status = 0;
+        bool gameEnded = false;
+        while (playersThere() == 0 && !gameEnded) {
+            gameEnded = ::waitpid(game, &status, WNOHANG) == game;
+            ::usleep(10'000);
+        }
+        ASSERT_FALSE(gameEnded) << "the game ended before its player was seen";
         ASSERT_EQ(playersThere(), 1) << "the player started";
         ::kill(game, signal);
-        int status = 0;
         ASSERT_EQ(::waitpid(game, &status, 0), game);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal;
         EXPECT_EQ(playersThere(), 0) << "the player ended before the game";

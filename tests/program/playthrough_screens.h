@@ -24,7 +24,7 @@
 #include "game/world/map.h"
 #include "game/world/render.h"
 #include "game/world/tiles.h"
-#include "platform/machine/pc.h"
+#include "platform/pc/pc.h"
 
 namespace playthrough {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/dos/errors.h"
-#include "platform/machine/pc.h"
+#include "platform/pc/pc.h"
 
 namespace testing_pc {
 

@@ -66,4 +66,16 @@ inline void keepPumping(int ms, const std::function<void()>& step) {
     }
 }
 
+// Calls `step` every few milliseconds until `done()`; false when that has not come in a
+// minute of host time, which only a program that never gets there takes.
+inline bool keepPumpingUntil(const std::function<bool()>& done, const std::function<void()>& step) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > giveUp) return false;
+        step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    }
+    return true;
+}
+
 }  // namespace testing_pc

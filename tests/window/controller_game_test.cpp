@@ -1,15 +1,16 @@
-// A controller in the game (run under xvfb-run -a): the main loop in the town on the real clock,
-// a window and a virtual controller; a d-pad press walks one square, and a held stick walks on
-// as a held key does and stops when let go.
+// A controller in the game: the main loop in the town on the real clock, a window on a display
+// of the test's own and a virtual controller; a d-pad press walks one square, and a held stick
+// walks on as a held key does and stops when let go. What the test waits for it waits for by what
+// the game does, never by how long it takes: a press is let go as soon as the game has its key.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
+#include "../support/own_display.h"
 #include "../support/test_pc.h"
 #include "../support/virtual_pad.h"
 #include "game/core/main_program.h"
@@ -17,12 +18,13 @@
 #include "game/core/timing.h"
 #include "game/world/map.h"
 #include "platform/backends/backend.h"
-#include "platform/machine/pc.h"
+#include "platform/pc/pc.h"
 
 namespace {
 
 using platform::ControllerButton;
 using testing_pc::keepPumping;
+using testing_pc::keepPumpingUntil;
 
 const std::string gameFolder = std::string(TAVRO_GAME_DIR) + "/";
 
@@ -31,10 +33,11 @@ struct Quit {};
 class GameWithAController : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) GTEST_SKIP() << "no display (run under xvfb-run -a)";
         if (!std::filesystem::exists(gameFolder + "data/tavro.map"))
             GTEST_SKIP() << "the maps of " << gameFolder << " are not built";
+        // A window that loses the focus lets go of what a controller holds: on a display of
+        // its own no other test's window takes the focus from it.
+        if (testing_pc::ownDisplayName().empty()) GTEST_SKIP() << testing_pc::noOwnDisplay;
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     }
 };
@@ -75,23 +78,27 @@ TEST_F(GameWithAController, ADpadPressWalksOneSquareAndAHeldStickWalksOnUntilLet
 
     testing_pc::VirtualPad pad;
     ASSERT_TRUE(pad.plugged()) << SDL_GetError();
-    const auto play = [&](int ms) { keepPumping(ms, [&] { game::mainLoopPass(state); }); };
+    const auto pass = [&] { game::mainLoopPass(state); };
+    const auto play = [&](int ms) { keepPumping(ms, pass); };
+    const auto playUntil = [&](const std::function<bool()>& done) {
+        return keepPumpingUntil(done, pass);
+    };
     play(100);
 
-    // A step takes ten frames of 25 ms, less than the controller's repeat delay.
     pad.button(ControllerButton::DpadDown, true);
-    play(50);
+    const auto keyWaiting = [&] { return pc.keyboard().head() != pc.keyboard().tail(); };
+    ASSERT_TRUE(keepPumpingUntil(keyWaiting, [&] { pc.service(); }));
     pad.button(ControllerButton::DpadDown, false);
+    ASSERT_TRUE(playUntil([&] { return state.MAPY != 5; }));
     play(600);
     EXPECT_EQ(state.MAPY, 6) << "one press, one square";
     EXPECT_EQ(state.MAPX, 15);
 
     pad.axis(SDL_CONTROLLER_AXIS_LEFTY, 32767);
-    play(1500);
+    ASSERT_TRUE(playUntil([&] { return state.MAPY >= 6 + 3; })) << "held, the stick walks on";
     pad.axis(SDL_CONTROLLER_AXIS_LEFTY, 0);
     const int letGoAt = state.MAPY;
     play(600);
-    EXPECT_GE(letGoAt, 6 + 3) << "held, the stick walks on";
     EXPECT_LE(state.MAPY, letGoAt + 1) << "let go, the walk stops: no steps piled up";
     EXPECT_EQ(state.MAPX, 15);
 }

@@ -1,58 +1,52 @@
-// Game controllers in a real window (run under xvfb-run -a), through SDL's virtual joysticks:
-// controllers plugged in before and while the window is open, the keys their buttons, d-pad
-// and stick give, the repeats of a held direction, and the buttons' keys from settings.ini.
+// Game controllers in a real window on a display of the test's own, through SDL's virtual
+// joysticks: controllers plugged in before and while the window is open, the keys their
+// buttons, d-pad and stick give, the repeats of a held direction, and the buttons' keys from
+// settings.ini.
+// A press is let go as soon as the window has taken it, so however late the test runs no press
+// lasts a repeat's delay; the repeats' timing is the fake-clock tests' (controllers_test.cpp).
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "../support/own_display.h"
 #include "../support/test_pc.h"
 #include "../support/virtual_pad.h"
 #include "platform/backends/backend.h"
 #include "platform/machine/controller_map.h"
-#include "platform/machine/pc.h"
+#include "platform/pc/pc.h"
 
 namespace {
 
 using platform::BiosKey;
 using platform::ControllerButton;
 using testing_pc::keepPumping;
+using testing_pc::keepPumpingUntil;
 using testing_pc::VirtualPad;
-using Clock = std::chrono::steady_clock;
 
 constexpr BiosKey down{0, 0x50}, space{32, 0x39}, enter{13, 0x1C}, esc{27, 0x01};
 
 class Recorder : public platform::EventSink {
 public:
-    void keyPressed(BiosKey key) override {
-        keys.push_back(key);
-        pressedAt = Clock::now();
-    }
-    void keyRepeated(BiosKey key) override {
-        repeats.push_back(key);
-        if (!firstRepeatAt) firstRepeatAt = Clock::now();
-    }
+    void keyPressed(BiosKey key) override { keys.push_back(key); }
+    void keyRepeated(BiosKey key) override { repeats.push_back(key); }
     void closeRequested() override {}
     void screenshotRequested() override {}
     std::vector<BiosKey> keys;
     std::vector<BiosKey> repeats;
-    Clock::time_point pressedAt;
-    std::optional<Clock::time_point> firstRepeatAt;
 };
 
 class ControllerWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) GTEST_SKIP() << "no display (run under xvfb-run -a)";
-        // The test's window need not have the focus (another window may be in front), and SDL
-        // keeps controllers quiet for a program without it.
+        // A window that loses the focus lets go of what a controller holds: on a display of
+        // its own no other test's window takes the focus from it.
+        if (testing_pc::ownDisplayName().empty()) GTEST_SKIP() << testing_pc::noOwnDisplay;
+        // The test's window need not have the focus all the same, and SDL keeps controllers
+        // quiet for a program without it.
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     }
     static std::unique_ptr<platform::Backend> window(const char* program) {
@@ -65,9 +59,19 @@ protected:
     void pump(platform::Backend& backend, int ms = 60) {
         keepPumping(ms, [&] { backend.pollEvents(sink); });
     }
-    void tap(platform::Backend& backend, VirtualPad& pad, ControllerButton button) {
+    // Pumps until the window has given `count` keys in all.
+    bool pumpUntilKeys(platform::Backend& backend, std::size_t count) {
+        return keepPumpingUntil([&] { return sink.keys.size() >= count; },
+                                [&] { backend.pollEvents(sink); });
+    }
+    void tap(platform::Backend& backend, VirtualPad& pad, ControllerButton button,
+             bool givesAKey = true) {
+        const std::size_t before = sink.keys.size();
         pad.button(button, true);
-        pump(backend);
+        if (givesAKey)
+            EXPECT_TRUE(pumpUntilKeys(backend, before + 1)) << "the press gave no key";
+        else
+            pump(backend);
         pad.button(button, false);
         pump(backend);
     }
@@ -86,33 +90,28 @@ TEST_F(ControllerWindow, AControllerPluggedInLaterGivesTheGamesKeys) {
     tap(*backend, pad, ControllerButton::A);
     tap(*backend, pad, ControllerButton::Start);
     tap(*backend, pad, ControllerButton::Back);
-    tap(*backend, pad, ControllerButton::Guide);  // gives no key
+    tap(*backend, pad, ControllerButton::Guide, false);
     EXPECT_EQ(sink.keys, (std::vector<BiosKey>{down, space, enter, esc}));
     EXPECT_TRUE(sink.repeats.empty());
 }
 
-// A stick held down gives the down arrow, then after the delay its repeats, as a held key
-// does; let go, they stop.
+// A stick held down gives the down arrow, then its repeats, as a held key does; let go, they
+// stop.
 TEST_F(ControllerWindow, AHeldStickRepeatsLikeAHeldKeyUntilLetGo) {
     auto backend = window("tavro");
     VirtualPad pad;
     ASSERT_TRUE(pad.plugged()) << SDL_GetError();
     pump(*backend);
     pad.axis(SDL_CONTROLLER_AXIS_LEFTY, 30000);
-    pump(*backend, 1000);
+    ASSERT_TRUE(keepPumpingUntil([&] { return sink.repeats.size() >= 3; },
+                                 [&] { backend->pollEvents(sink); }))
+        << "held, the stick repeats";
     pad.axis(SDL_CONTROLLER_AXIS_LEFTY, 0);
     pump(*backend);
     const std::size_t repeats = sink.repeats.size();
     pump(*backend, 200);
 
     EXPECT_EQ(sink.keys, std::vector<BiosKey>{down});
-    ASSERT_TRUE(sink.firstRepeatAt);
-    const auto delay =
-        std::chrono::duration_cast<std::chrono::milliseconds>(*sink.firstRepeatAt - sink.pressedAt);
-    EXPECT_GE(delay.count(), 450);
-    // About (1000 - 500) / 33 repeats; a busy machine may pump late, never give more.
-    EXPECT_GE(repeats, 8u);
-    EXPECT_LE(repeats, 18u);
     EXPECT_EQ(sink.repeats, std::vector<BiosKey>(repeats, down));
     EXPECT_EQ(sink.repeats.size(), repeats) << "repeats after the stick was let go";
 }
@@ -128,7 +127,7 @@ TEST_F(ControllerWindow, AControllerPluggedInBeforeWorksAndPullingItOutStopsItsR
         pump(*backend);
         tap(*backend, *pad, ControllerButton::RightShoulder);
         pad->button(ControllerButton::DpadDown, true);
-        pump(*backend);
+        ASSERT_TRUE(pumpUntilKeys(*backend, 2));
         pad.reset();
         pump(*backend, 700);
         EXPECT_EQ(sink.keys, (std::vector<BiosKey>{{'+', 0x0D}, down}));
@@ -159,8 +158,9 @@ TEST_F(ControllerWindow, TheSettingsFileChoosesTheButtonsKeys) {
     keepPumping(60, serve);
     for (const ControllerButton button :
          {ControllerButton::A, ControllerButton::X, ControllerButton::Y, ControllerButton::B}) {
+        const std::size_t before = read.size();
         pad.button(button, true);
-        keepPumping(60, serve);
+        ASSERT_TRUE(keepPumpingUntil([&] { return read.size() > before; }, serve));
         pad.button(button, false);
         keepPumping(60, serve);
     }

@@ -1,11 +1,12 @@
 // A program in a window and the player it starts through the command interpreter share one
-// window (run under xvfb-run -a): the player draws in it, its place and size stay, and at no
-// moment is there a second window or none at all; what is typed in it goes to the player. A
-// watcher on its own display connection looks at the screen's top-level windows all the while.
+// window: the player draws in it, its place and size stay, and at no moment is there a second
+// window or none at all; what is typed in it goes to the player. A watcher on its own display
+// connection looks at the screen's top-level windows all the while, on a display of the test's
+// own, so that other tests' windows are not counted. Nothing here waits on host time: the
+// watcher types the key that takes the player on once it has seen what it waits for.
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -14,23 +15,26 @@
 #include <thread>
 #include <vector>
 
+#include "../support/own_display.h"
 #include "../support/test_pc.h"
 #include "flic/flic.h"
-#include "platform/machine/pc.h"
+#include "platform/pc/pc.h"
 // Last: Xlib's macros (None, Bool) would clash with the names above.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/keysym.h>
+#include "x_screen.h"
 
 namespace {
 
 const std::string gameFolder = TAVRO_GAME_DIR;
 
-// Frames of one colour each (entry i + 1 at full red, green or blue in turn).
+constexpr unsigned long black = 0x000000, red = 0xFF0000, green = 0x00FF00, blue = 0x0000FF;
+
+// A black first frame, then `frames` frames of one colour each: entries 1, 2 and 3 (full red,
+// green and blue) in turn.
 std::vector<std::uint8_t> animation(int frames) {
-    std::vector<flic::Frame> all(frames);
-    for (int i = 0; i < frames; ++i) {
-        all[i].pixels.assign(flic::pictureSize, static_cast<std::uint8_t>(i % 3 + 1));
+    std::vector<flic::Frame> all(frames + 1);
+    for (int i = 0; i <= frames; ++i) {
+        all[i].pixels.assign(flic::pictureSize,
+                             static_cast<std::uint8_t>(i == 0 ? 0 : (i - 1) % 3 + 1));
         all[i].palette.fill(0);
         all[i].palette[3 * 1 + 0] = 63;
         all[i].palette[3 * 2 + 1] = 63;
@@ -44,43 +48,37 @@ struct Seen {
     int mostWindows = 0;
     std::set<Window> windows;
     std::set<std::string> geometries;
-    std::set<unsigned long> centreColours;
+    std::vector<unsigned long> centreColours;  // each change of the first window's centre
     long looks = 0;
 };
 
 // The viewable top-level windows, their geometry, and the colour at the centre of the first.
 void look(Display* display, Seen& seen) {
-    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return;
-    int viewable = 0;
-    for (unsigned i = 0; i < count; ++i) {
+    const std::vector<Window> windows = x_screen::viewableTopWindows(display);
+    for (const Window window : windows) {
         XWindowAttributes a;
-        if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable) continue;
-        ++viewable;
-        seen.windows.insert(children[i]);
+        if (!XGetWindowAttributes(display, window, &a)) continue;
+        seen.windows.insert(window);
         seen.geometries.insert(std::to_string(a.x) + "," + std::to_string(a.y) + "," +
                                std::to_string(a.width) + "x" + std::to_string(a.height));
+        if (window != windows.front()) continue;
         XImage* image =
-            XGetImage(display, children[i], a.width / 2, a.height / 2, 1, 1, AllPlanes, ZPixmap);
+            XGetImage(display, window, a.width / 2, a.height / 2, 1, 1, AllPlanes, ZPixmap);
         if (image) {
-            seen.centreColours.insert(XGetPixel(image, 0, 0) & 0xFFFFFF);
+            const unsigned long colour = XGetPixel(image, 0, 0) & 0xFFFFFF;
+            if (seen.centreColours.empty() || seen.centreColours.back() != colour)
+                seen.centreColours.push_back(colour);
             XDestroyImage(image);
         }
     }
-    if (children) XFree(children);
+    const int viewable = static_cast<int>(windows.size());
     seen.fewestWindows = std::min(seen.fewestWindows, viewable);
     seen.mostWindows = std::max(seen.mostWindows, viewable);
     ++seen.looks;
 }
 
-// A window may go between two calls.
-int ignoreErrors(Display*, XErrorEvent*) {
-    return 0;
-}
-
 // A program in a window on the real clock, working in `folder`, whose children are the built
-// programs; its screen is in mode 13h.
+// programs; its screen is in mode 13h and shown.
 std::unique_ptr<platform::Pc> parentInAWindow(const std::string& folder) {
     platform::PcOptions options = testing_pc::headlessOptions();
     options.video = platform::VideoKind::Window;
@@ -93,34 +91,63 @@ std::unique_ptr<platform::Pc> parentInAWindow(const std::string& folder) {
     pc->dos().setEnviron("TAVRO_VIDEO", "window");
     pc->dos().chdir(folder);
     pc->video().setMode(0x13);
+    pc->presentNow();
     return pc;
 }
 
+// The parent's window once the server shows it: the one viewable top-level window there is
+// (0 when it does not come up within a minute of machine time, which only a hang would take).
+Window shownWindow(platform::Pc& pc, Display* display, Seen& seen) {
+    for (int wait = 0; wait < 6000; ++wait) {
+        seen = Seen{};
+        look(display, seen);
+        if (seen.mostWindows > 0) return *seen.windows.begin();
+        pc.clock().wait(10'000'000);
+    }
+    return 0;
+}
+
+class OneWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(gameFolder + "/play")) GTEST_SKIP() << "play is not built";
+        if (testing_pc::ownDisplayName().empty()) GTEST_SKIP() << testing_pc::noOwnDisplay;
+        XSetErrorHandler(x_screen::ignoreErrors);
+    }
+};
+
 }  // namespace
 
-TEST(OneWindow, ThePlayerDrawsInTheWindowOfTheProgramThatStartedIt) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    if (!std::filesystem::exists(gameFolder + "/play")) GTEST_SKIP() << "play is not built";
+// The player pauses after every frame (-p); the watcher types Space each time it has seen the
+// next colour, so it sees every frame however slow the machine.
+TEST_F(OneWindow, ThePlayerDrawsInTheWindowOfTheProgramThatStartedIt) {
     testing_pc::ScratchFolder scratch;
-    const auto bytes = animation(6);
+    const auto bytes = animation(3);
     scratch.write("anim.flc", std::string(bytes.begin(), bytes.end()));
 
     const auto program = parentInAWindow(scratch.str());
     platform::Pc& pc = *program;
-    pc.presentNow();
-    pc.clock().wait(300'000'000);  // the window is up and shown
-
-    XSetErrorHandler(ignoreErrors);
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
     Seen before, during;
-    look(display, before);
+    const Window window = shownWindow(pc, display, before);
+    ASSERT_NE(window, 0u);
     std::atomic<bool> watching{true};
     std::thread watcher([&] {
-        while (watching) look(display, during);
+        // Red, green, blue, and the ring frame back to the black first frame.
+        const unsigned long order[] = {red, green, blue, black};
+        std::size_t next = 0;
+        while (watching) {
+            look(display, during);
+            if (next < std::size(order) && !during.centreColours.empty() &&
+                during.centreColours.back() == order[next]) {
+                ++next;
+                x_screen::typeInto(display, window, XK_space);
+            }
+        }
     });
     testing::internal::CaptureStdout();
-    const int status = pc.dos().shell("play anim -m1 -t200 -d");
+    const int status = pc.dos().shell("play anim -m1 -t0 -p -d");
     testing::internal::GetCapturedStdout();
     pc.clock().wait(100'000'000);
     watching = false;
@@ -131,74 +158,56 @@ TEST(OneWindow, ThePlayerDrawsInTheWindowOfTheProgramThatStartedIt) {
 
     EXPECT_EQ(status, 0);
     ASSERT_EQ(before.mostWindows, 1);
-    EXPECT_GT(during.looks, 50);
     EXPECT_EQ(during.fewestWindows, 1) << "never a moment without the window";
     EXPECT_EQ(during.mostWindows, 1) << "never a second window";
     EXPECT_EQ(during.windows, before.windows);
     EXPECT_EQ(after.windows, before.windows);
     EXPECT_EQ(during.geometries, before.geometries);
-    // The player's red, green and blue frames showed in it.
-    for (unsigned long colour : {0xFF0000ul, 0x00FF00ul, 0x0000FFul})
-        EXPECT_TRUE(during.centreColours.count(colour))
-            << std::hex << colour << " not seen in " << during.looks << " looks";
+    // The player's red, green and blue frames showed in it, in their order.
+    std::vector<unsigned long> frames;
+    for (unsigned long colour : during.centreColours)
+        if (colour != black) frames.push_back(colour);
+    EXPECT_EQ(frames, (std::vector<unsigned long>{red, green, blue})) << during.looks << " looks";
 }
 
-// A key typed in the shared window while the player plays reaches the player: Esc ends it.
-TEST(OneWindow, AKeyTypedInTheWindowReachesThePlayer) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    if (!std::filesystem::exists(gameFolder + "/play")) GTEST_SKIP() << "play is not built";
+// A key typed in the shared window while the player plays reaches the player: Esc ends an
+// animation that would play for ever, and the parent gets no key.
+TEST_F(OneWindow, AKeyTypedInTheWindowReachesThePlayer) {
     testing_pc::ScratchFolder scratch;
-    const auto bytes = animation(30);
+    const auto bytes = animation(3);
     scratch.write("anim.flc", std::string(bytes.begin(), bytes.end()));
     const auto program = parentInAWindow(scratch.str());
     platform::Pc& pc = *program;
-    pc.clock().wait(300'000'000);
 
-    XSetErrorHandler(ignoreErrors);
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
-    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr, window = 0;
-    unsigned count = 0;
-    XQueryTree(display, root, &root, &parent, &children, &count);
-    for (unsigned i = 0; i < count; ++i) {
-        XWindowAttributes a;
-        if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable)
-            window = children[i];
-    }
-    if (children) XFree(children);
+    Seen before;
+    const Window window = shownWindow(pc, display, before);
     ASSERT_NE(window, 0u);
+    std::atomic<bool> playing{true};
     std::thread typist([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        XKeyEvent key{};
-        key.display = display;
-        key.window = window;
-        key.root = DefaultRootWindow(display);
-        key.same_screen = True;
-        key.keycode = XKeysymToKeycode(display, XK_Escape);
-        for (int type : {KeyPress, KeyRelease}) {
-            key.type = type;
-            key.time = CurrentTime;
-            XSendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
-                       reinterpret_cast<XEvent*>(&key));
+        // Once a frame of the animation shows, the player is playing.
+        Seen seen;
+        while (playing) {
+            look(display, seen);
+            const unsigned long now =
+                seen.centreColours.empty() ? black : seen.centreColours.back();
+            if (now == red || now == green || now == blue) break;
         }
-        XFlush(display);
+        if (playing) x_screen::typeInto(display, window, XK_Escape);
     });
-    const auto start = std::chrono::steady_clock::now();
     testing::internal::CaptureStdout();
-    const int status = pc.dos().shell("play anim -m1 -t200 -d");  // 30 frames: about 6 s
+    const int status = pc.dos().shell("play anim -m65535 -t200 -d");  // for ever, but for Esc
     testing::internal::GetCapturedStdout();
-    const auto took = std::chrono::steady_clock::now() - start;
+    playing = false;
     typist.join();
     XCloseDisplay(display);
     EXPECT_EQ(status, 0);
-    EXPECT_LT(took, std::chrono::milliseconds(3000)) << "the Esc ended the animation";
-    EXPECT_FALSE(pc.keyboard().poll()) << "and was the player's alone";
+    EXPECT_FALSE(pc.keyboard().poll()) << "the Esc was the player's alone";
 }
 
 // A window id the player cannot use (here one that names no window) leaves it its own window.
-TEST(OneWindow, AnUnusableWindowGivesThePlayerItsOwn) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    if (!std::filesystem::exists(gameFolder + "/play")) GTEST_SKIP() << "play is not built";
+TEST_F(OneWindow, AnUnusableWindowGivesThePlayerItsOwn) {
     testing_pc::ScratchFolder scratch;
     const auto bytes = animation(3);
     scratch.write("anim.flc", std::string(bytes.begin(), bytes.end()));

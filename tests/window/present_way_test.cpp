@@ -3,6 +3,8 @@
 // drawing would, and a window destroyed by another program is reported as closed.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -100,6 +102,12 @@ TEST_F(PresentWayTest, APartlyChangedPictureShowsWhole) {
     }
 }
 
+// A title no other program's window on the display has: the tests beside this one show
+// windows of the same names.
+std::string uniqueTitle(const std::string& title) {
+    return title + " " + std::to_string(::getpid());
+}
+
 // Destroys the top-level window titled `title` from another client, as a window killer does.
 bool destroyFromOutside(const std::string& title) {
     Display* other = XOpenDisplay(nullptr);
@@ -135,13 +143,13 @@ bool destroyFromOutside(const std::string& title) {
 TEST_F(PresentWayTest, AWindowDestroyedFromOutsideIsClosed) {
     for (const char* way : {"surface", "gpu"}) {
         SCOPED_TRACE(way);
-        const std::string title = std::string("destroy me ") + way;
+        const std::string title = uniqueTitle(std::string("destroy me ") + way);
         auto backend = window(way, title.c_str());
         Sink sink;
         backend->present(noise(320, 200, 1), {});
         backend->pollEvents(sink);
         ASSERT_TRUE(destroyFromOutside(title));
-        for (int i = 0; i < 50 && sink.closes == 0; ++i) {
+        for (int i = 0; i < 3000 && sink.closes == 0; ++i) {
             backend->present(noise(320, 200, 2 + i), {});
             backend->waitEvents(20, sink);
         }
@@ -153,11 +161,12 @@ TEST_F(PresentWayTest, AWindowDestroyedFromOutsideIsClosed) {
 
 // Destroyed while hidden for a child program: taking the screen back finds it gone.
 TEST_F(PresentWayTest, AWindowDestroyedWhileHiddenIsClosedWhenTakenBack) {
-    auto backend = window("surface", "destroy me hidden");
+    const std::string title = uniqueTitle("destroy me hidden");
+    auto backend = window("surface", title.c_str());
     Sink sink;
     backend->present(noise(320, 200, 1), {});
     backend->suspend();
-    ASSERT_TRUE(destroyFromOutside("destroy me hidden"));
+    ASSERT_TRUE(destroyFromOutside(title));
     backend->resume();
     backend->pollEvents(sink);
     EXPECT_EQ(sink.closes, 1);

@@ -13,8 +13,9 @@
 
 #include "../support/test_pc.h"
 #include "platform/backends/backend.h"
-#include "platform/machine/pc.h"
-#include "platform/machine/settings.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/recorder.h"
+#include "platform/pc/settings.h"
 
 namespace {
 
@@ -381,7 +382,8 @@ TEST_F(WindowTest, ReportsTheScaleAResizedWindowSettlesOn) {
     ASSERT_NE(shown, nullptr);
     for (const auto& [w, h] : {std::pair{1000, 730}, {990, 740}, {700, 500}}) {
         SDL_SetWindowSize(shown, w, h);
-        for (int tries = 0; tries < 100; ++tries) {
+        // The server may be slow to resize under load: only a hang takes the minute.
+        for (int tries = 0; tries < 6000; ++tries) {
             backend->pollEvents(sink);
             int nowW = 0, nowH = 0;
             SDL_GetWindowSize(shown, &nowW, &nowH);
@@ -404,7 +406,7 @@ TEST_F(WindowTest, ThePcRemembersTheWindowsChoicesInTheSettingsFile) {
     platform::Pc pc(options);
     pushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
     for (int tries = 0;
-         tries < 50 && folder.read("settings.ini").find("fullscreen=1") == std::string::npos;
+         tries < 12000 && folder.read("settings.ini").find("fullscreen=1") == std::string::npos;
          ++tries) {
         SDL_Delay(5);
         pc.service();

@@ -68,6 +68,18 @@ std::optional<flic::Frame> Indexer::index(const image::ColourPicture& picture, i
     return frame;
 }
 
+void Indexer::hold(const std::vector<std::uint32_t>& colours) {
+    image::ColourPicture all;
+    all.width = static_cast<int>(colours.size());
+    all.height = 1;
+    for (std::uint32_t rgb : colours)
+        all.rgba.insert(all.rgba.end(),
+                        {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
+                         static_cast<std::uint8_t>(rgb), 255});
+    int count = 0;
+    index(all, count);
+}
+
 void Indexer::follow(const flic::Frame& frame) {
     palette_ = frame.palette;
     for (std::uint8_t index : frame.pixels) used_[index] = true;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "flic/flic.h"
 #include "image/indexed_png.h"
@@ -25,6 +26,9 @@ public:
     std::optional<flic::Frame> index(const image::ColourPicture& picture, int& colours);
     // The next picture follows this frame's palette (a frame from an indexed PNG).
     void follow(const flic::Frame& frame);
+    // Gives these colours (0xRRGGBB, at most 256) their entries before the first picture, as a
+    // picture showing them all would: pictures of these colours alone then share one palette.
+    void hold(const std::vector<std::uint32_t>& colours);
 
 private:
     std::array<std::uint8_t, 768> palette_{};  // 8-bit levels

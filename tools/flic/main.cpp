@@ -12,13 +12,16 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "flic/flic.h"
 #include "image/indexed_png.h"
 #include "platform/host/command_line.h"
 #include "platform/host/host.h"
+#include "platform/host/host_file.h"
 #include "tools/flic/colours.h"
 #include "tools/flic/quantise.h"
 
@@ -102,29 +105,55 @@ std::string typeName(std::uint16_t type) {
     return name.empty() ? "type " + std::to_string(type) : name;
 }
 
-// Turns the end of a pass into the failure it stands for, if it is one.
-void checkPassEnd(flic::PassEnd end, const std::string& path, const flic::FileHeader& header,
-                  int lastNumber) {
-    switch (end) {
-        case flic::PassEnd::Complete:
-        case flic::PassEnd::NoRingFrame:
-            return;
-        case flic::PassEnd::Truncated:
-            throw Failure{path + ": the file ends after frame " + std::to_string(lastNumber) +
-                          " of " + std::to_string(header.frames)};
-        case flic::PassEnd::NoFrame:
-            throw Failure{path + ": no frame record"};
-        case flic::PassEnd::TooLarge:
-            throw Failure{path + ": frame " + std::to_string(lastNumber + 1) +
-                          " is larger than the frame buffer"};
-        case flic::PassEnd::UnknownChunk:
-            return;  // reported where it is found
-    }
-}
-
 std::string frameLabel(const flic::PassFrame& frame) {
     return frame.ring ? "ring frame" : "frame " + std::to_string(frame.number);
 }
+
+// Follows a pass frame by frame and turns its end into the failure it stands for, if it is one.
+// A record that the file ends inside is a cut wherever it is: the walk delivers what is there
+// and goes on, and after the last frame or the ring frame nothing else would tell.
+class PassCheck {
+public:
+    PassCheck(const std::string& path, const flic::FileHeader& header)
+        : path_(path), header_(header) {}
+
+    void see(const flic::PassFrame& frame) {
+        last_ = frame.number;
+        const std::uint32_t size = frame.record->size;
+        const std::size_t expected =
+            size > flic::recordHeaderSize ? size - flic::recordHeaderSize : 0;
+        if (cutIn_.empty() && frame.data.size() < expected)
+            cutIn_ = frame.ring ? "the ring frame" : frameLabel(frame) + " of " + framesText();
+    }
+
+    bool cut() const { return !cutIn_.empty(); }
+    void finish(flic::PassEnd end) const {
+        if (cut()) throw Failure{path_ + ": the file ends inside " + cutIn_};
+        switch (end) {
+            case flic::PassEnd::Complete:
+            case flic::PassEnd::NoRingFrame:
+                return;
+            case flic::PassEnd::Truncated:
+                throw Failure{path_ + ": the file ends after frame " + std::to_string(last_) +
+                              " of " + framesText()};
+            case flic::PassEnd::NoFrame:
+                throw Failure{path_ + ": no frame record"};
+            case flic::PassEnd::TooLarge:
+                throw Failure{path_ + ": frame " + std::to_string(last_ + 1) +
+                              " is larger than the frame buffer"};
+            case flic::PassEnd::UnknownChunk:
+                return;  // reported where it is found
+        }
+    }
+
+private:
+    std::string framesText() const { return std::to_string(header_.frames); }
+
+    const std::string& path_;
+    const flic::FileHeader& header_;
+    int last_ = 0;
+    std::string cutIn_;  // the record the file ends inside
+};
 
 int info(const std::string& path) {
     const Animation animation = openAnimation(path);
@@ -145,7 +174,7 @@ int info(const std::string& path) {
 
     flic::MemorySource source(animation.bytes);
     std::vector<std::uint8_t> buffer = frameBufferFor(animation);
-    int last = 0;
+    PassCheck check(path, h);
     const auto end =
         flic::walkPass(source, h, buffer, {}, sizeOf(h), nullptr, [&](const flic::PassFrame& f) {
             std::string line = frameLabel(f) + ":";
@@ -158,11 +187,11 @@ int info(const std::string& path) {
                 line += type;
             }
             std::printf("%s\n", line.c_str());
-            last = f.number;
+            check.see(f);
         });
-    if (end == flic::PassEnd::NoRingFrame) std::printf("no ring frame\n");
+    if (end == flic::PassEnd::NoRingFrame && !check.cut()) std::printf("no ring frame\n");
     std::fflush(stdout);
-    checkPassEnd(end, path, h, last);
+    check.finish(end);
     return 0;
 }
 
@@ -225,10 +254,10 @@ int frames(const std::string& path, const std::string& folder) {
     // The colours as the file holds them: FLC files keep 8-bit levels.
     flic::FilePalette colours;
     int written = 0;
-    int last = 0;
+    PassCheck check(path, animation.header);
     const auto end = flic::walkPass(
         source, animation.header, buffer, pixels, size, nullptr, [&](const flic::PassFrame& f) {
-            last = f.number;
+            check.see(f);
             colours.apply(f.data, f.record->chunks);
             if (f.result == flic::DecodeResult::UnknownChunk) {
                 std::string type = "?";
@@ -246,7 +275,7 @@ int frames(const std::string& path, const std::string& folder) {
             if (!image::writeIndexedPng(file, toPng(pixels, size, colours.levels), error))
                 throw Failure{file + ": " + error};
         });
-    checkPassEnd(end, path, animation.header, last);
+    check.finish(end);
     std::printf("%d frames written to %s\n", written, folder.c_str());
     return 0;
 }
@@ -352,6 +381,20 @@ MakeOptions parseMake(const std::vector<std::string>& args) {
     return options;
 }
 
+// A number as people write it, to `digits` significant digits and never with an exponent
+// ("1000", not "1e+03"); no trailing zeros.
+std::string numberText(double value, int digits) {
+    const int magnitude = value > 0 ? static_cast<int>(std::floor(std::log10(value))) : 0;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", std::max(0, digits - 1 - magnitude), value);
+    std::string number = text;
+    if (number.find('.') != std::string::npos) {
+        number.erase(number.find_last_not_of('0') + 1);
+        if (number.back() == '.') number.pop_back();
+    }
+    return number;
+}
+
 // The header's speed for a rate in frames per second, to the nearest tick (FLI, 1/70 s) or
 // millisecond (FLC); said once, with the rate it gives.
 long speedForFps(double fps, flic::Format format) {
@@ -362,8 +405,9 @@ long speedForFps(double fps, flic::Format format) {
         throw Usage{"--fps: at most " + std::to_string(fli ? 140 : 2000) + " frames per second"};
     if (exact >= 65535.5) throw Usage{"--fps: too few frames per second for the speed field"};
     const long speed = std::lround(exact);
-    std::printf("%g fps: speed %ld (%s), %.3g frames per second\n", fps, speed,
-                fli ? "ticks of 1/70 s" : "ms", unitsPerSecond / static_cast<double>(speed));
+    std::printf("%s fps: speed %ld (%s), %s frames per second\n", numberText(fps, 6).c_str(), speed,
+                fli ? "ticks of 1/70 s" : "ms",
+                numberText(unitsPerSecond / static_cast<double>(speed), 3).c_str());
     return speed;
 }
 
@@ -397,7 +441,43 @@ std::vector<std::string> picturePaths(const std::vector<std::string>& inputs) {
     return paths;
 }
 
+// The largest pictures `make` takes: each side what the header's 16-bit fields hold, and at most
+// 2^24 pixels (4096x4096), the bound of the PNG reader. The animation is held whole in memory,
+// a frame index per pixel and a picture of four bytes per pixel at a time; and a frame of
+// 65535x65535 would be 4 GiB, more than a file's 32-bit size field counts.
+constexpr int maxSide = 65535;
+constexpr std::uint64_t maxPixels = std::uint64_t{1} << 24;
+
+// The width and height in a PNG file's header (IHDR, right after the signature), if it has one.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> pngSize(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char head[24];
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head) ||
+        std::string(reinterpret_cast<char*>(head) + 12, 4) != "IHDR")
+        return std::nullopt;
+    const auto big32 = [&](int at) {
+        return std::uint32_t{head[at]} << 24 | std::uint32_t{head[at + 1]} << 16 |
+               std::uint32_t{head[at + 2]} << 8 | head[at + 3];
+    };
+    return std::pair{big32(16), big32(20)};
+}
+
+// Refuses a picture larger than a frame before its pixels are read.
+void checkPictureSize(const std::string& path) {
+    const auto size = pngSize(path);
+    if (!size) return;  // the PNG reader says what is wrong
+    const auto [width, height] = *size;
+    const std::string given = std::to_string(width) + "x" + std::to_string(height);
+    if (width > maxSide || height > maxSide)
+        throw Failure{path + ": " + given + ", larger than an FLI/FLC frame (65535x65535)"};
+    if (std::uint64_t{width} * height > maxPixels)
+        throw Failure{path + ": " + given + " is " + std::to_string(std::uint64_t{width} * height) +
+                      " pixels; flic make takes at most " + std::to_string(maxPixels) +
+                      " (4096x4096)"};
+}
+
 image::ColourPicture readPicture(const std::string& path) {
+    checkPictureSize(path);
     image::ColourPicture png;
     std::string error;
     if (!image::readColourPng(path, png, error)) {
@@ -423,9 +503,6 @@ public:
             first_ = path;
             width_ = png.width;
             height_ = png.height;
-            if (width_ > 65535 || height_ > 65535)
-                throw Failure{path + ": " + sizeText(width_, height_) +
-                              ", larger than an FLI/FLC frame (65535x65535)"};
         } else if (png.width != width_ || png.height != height_) {
             throw Failure{path + ": " + sizeText(png.width, png.height) + ", but " + first_ +
                           " is " + sizeText(width_, height_) +
@@ -448,15 +525,7 @@ public:
     explicit FrameMaker(const MakeOptions& options) : options_(options) {}
 
     std::vector<flic::Frame> make(const std::vector<std::string>& paths) {
-        Quantiser shared(options_.quantise);
-        if (options_.globalPalette && !fitTogether(paths, shared)) {
-            if (!shared.choose()) throw Failure{"cannot choose a palette for the pictures"};
-            std::vector<flic::Frame> frames;
-            for (const std::string& path : paths)
-                frames.push_back(quantised(path, readPicture(path), shared));
-            quantisedCount_ = paths.size();
-            return frames;
-        }
+        if (options_.globalPalette) return withOnePalette(paths);
         std::vector<flic::Frame> frames;
         frames.reserve(paths.size());
         for (const std::string& path : paths) frames.push_back(frame(path));
@@ -477,13 +546,41 @@ private:
         int colours = 0;
         if (auto frame = indexer_.index(png, colours)) return std::move(*frame);
         Quantiser own(options_.quantise);
-        ++quantisedCount_;
         return quantised(path, png, own);
+    }
+
+    // One palette for every frame, the first frame's: the pictures' own colours when they share
+    // at most 256, else the palette chosen from them all. Every picture is taken by its colours,
+    // an indexed one too (the colour tables of indexed pictures may differ).
+    std::vector<flic::Frame> withOnePalette(const std::vector<std::string>& paths) {
+        Quantiser shared(options_.quantise);
+        std::optional<std::vector<std::uint32_t>> colours = coloursTogether(paths, shared);
+        const bool quantising = !colours;
+        if (quantising) {
+            if (!shared.choose()) throw Failure{"cannot choose a palette for the pictures"};
+            colours = shared.colours();
+        }
+        indexer_.hold(*colours);
+        std::vector<flic::Frame> frames;
+        frames.reserve(paths.size());
+        for (const std::string& path : paths) {
+            const image::ColourPicture png = readPicture(path);
+            frames.push_back(quantising ? quantised(path, png, shared) : held(path, png));
+        }
+        return frames;
+    }
+
+    // A picture of colours the indexer holds.
+    flic::Frame held(const std::string& path, const image::ColourPicture& png) {
+        int colours = 0;
+        auto frame = indexer_.index(png, colours);
+        if (!frame) throw Failure{path + ": cannot index the picture"};  // not reached
+        return std::move(*frame);
     }
 
     flic::Frame quantised(const std::string& path, const image::ColourPicture& png,
                           Quantiser& quantiser) {
-        sizes_.check(path, png);
+        ++quantisedCount_;
         image::ColourPicture reduced;
         if (!quantiser.remap(png, reduced)) throw Failure{path + ": cannot quantise the picture"};
         int colours = 0;
@@ -493,20 +590,24 @@ private:
     }
 
     // Reads every picture once: checks their sizes, gives their colours to the shared palette,
-    // and says whether they hold at most 256 colours between them (one palette then holds them
-    // exactly, and nothing is quantised).
-    bool fitTogether(const std::vector<std::string>& paths, Quantiser& shared) {
+    // and returns the colours they hold between them in the order they appear when they are at
+    // most 256 (one palette then holds them exactly, and nothing is quantised).
+    std::optional<std::vector<std::uint32_t>> coloursTogether(const std::vector<std::string>& paths,
+                                                              Quantiser& shared) {
         std::unordered_set<std::uint32_t> seen;
+        std::vector<std::uint32_t> colours;
         for (const std::string& path : paths) {
             const image::ColourPicture png = readPicture(path);
             sizes_.check(path, png);
             shared.add(png);
-            for (std::size_t i = 0; seen.size() <= 256 && i < png.rgba.size(); i += 4)
-                seen.insert(static_cast<std::uint32_t>(png.rgba[i]) << 16 | png.rgba[i + 1] << 8 |
-                            png.rgba[i + 2]);
+            for (std::size_t i = 0; colours.size() <= 256 && i < png.rgba.size(); i += 4) {
+                const std::uint32_t rgb = static_cast<std::uint32_t>(png.rgba[i]) << 16 |
+                                          png.rgba[i + 1] << 8 | png.rgba[i + 2];
+                if (seen.insert(rgb).second) colours.push_back(rgb);
+            }
         }
-        sizes_ = SizeCheck{};
-        return seen.size() <= 256;
+        if (colours.size() > 256) return std::nullopt;
+        return colours;
     }
 
     const MakeOptions& options_;
@@ -517,6 +618,7 @@ private:
 
 int make(const std::vector<std::string>& args) {
     const MakeOptions options = parseMake(args);
+    flictool::quantiseInOneThread();
     const std::vector<std::string> paths = picturePaths(options.inputs);
     long speed = options.format == flic::Format::Fli ? 5 : 71;  // the same pace: 5/70 s is 71 ms
     if (options.speed) speed = *options.speed;
@@ -525,11 +627,12 @@ int make(const std::vector<std::string>& args) {
     const std::vector<flic::Frame> frames = maker.make(paths);
     const auto bytes =
         flic::encode(frames, options.format, static_cast<std::uint16_t>(speed), maker.size());
-    std::ofstream file(options.out, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    if (!file) throw Failure{options.out + ": cannot write"};
+    // A failure (a full disk, a file size limit) leaves an earlier file whole and no part of
+    // the new one.
+    platform::ReplacementFile file(options.out);
+    file.write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (!file.commit())
+        throw Failure{options.out + ": cannot write: " + platform::hostErrorText(file.error())};
     if (maker.quantisedCount() > 0)
         std::printf("%zu of %zu pictures quantised to 256 colours (%s)\n", maker.quantisedCount(),
                     frames.size(),

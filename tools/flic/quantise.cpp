@@ -2,6 +2,12 @@
 
 #include <libimagequant.h>
 
+#include <cstdlib>
+
+// From libgomp, the OpenMP runtime libimagequant runs on (omp.h is the compiler's own and may
+// belong to another runtime).
+extern "C" void omp_set_num_threads(int threads);
+
 namespace flictool {
 
 struct Quantiser::State {
@@ -9,6 +15,13 @@ struct Quantiser::State {
     liq_attr* attr = nullptr;
     liq_histogram* histogram = nullptr;
     liq_result* shared = nullptr;
+    // The shared palette as chosen. Remapping a picture refines a copy of it to that picture's
+    // pixels, so the colours libimagequant gives after each remap differ by a few entries from
+    // picture to picture; every picture is given these instead, one palette for all.
+    // Held apart, and only by a shared palette: a State a kilobyte larger, made for every
+    // picture quantised on its own, made glibc hand the heap's top back and fault it in again
+    // for each picture (16 times the page faults, a tenth more time).
+    std::unique_ptr<liq_palette> chosen;
 };
 
 namespace {
@@ -19,14 +32,15 @@ liq_image* imageOf(liq_attr* attr, const image::ColourPicture& picture) {
                                  picture.width, picture.height, 0);
 }
 
-// Writes `image` in the palette of `result` as RGBA into `out`.
+// Writes `image` remapped by `result` as RGBA into `out`, in the colours of `palette` when it
+// is given and else in the palette the remapping left.
 bool writeRemapped(liq_result* result, liq_image* image, const image::ColourPicture& picture,
-                   image::ColourPicture& out) {
+                   image::ColourPicture& out, const liq_palette* palette = nullptr) {
     const std::size_t pixels = static_cast<std::size_t>(picture.width) * picture.height;
     std::vector<std::uint8_t> indices(pixels);
     if (liq_write_remapped_image(result, image, indices.data(), indices.size()) != LIQ_OK)
         return false;
-    const liq_palette* palette = liq_get_palette(result);
+    if (!palette) palette = liq_get_palette(result);
     out.width = picture.width;
     out.height = picture.height;
     out.indexed = false;
@@ -44,6 +58,10 @@ bool writeRemapped(liq_result* result, liq_image* image, const image::ColourPict
 }
 
 }  // namespace
+
+void quantiseInOneThread() {
+    if (!std::getenv("OMP_NUM_THREADS")) omp_set_num_threads(1);
+}
 
 Quantiser::Quantiser(QuantiseOptions options) : state_(std::make_unique<State>()) {
     state_->options = options;
@@ -75,7 +93,17 @@ bool Quantiser::choose() {
         return false;
     }
     liq_set_dithering_level(state_->shared, state_->options.dither ? 1.0f : 0.0f);
+    state_->chosen = std::make_unique<liq_palette>(*liq_get_palette(state_->shared));
     return true;
+}
+
+std::vector<std::uint32_t> Quantiser::colours() const {
+    std::vector<std::uint32_t> rgb;
+    for (unsigned i = 0; state_->chosen && i < state_->chosen->count; ++i) {
+        const liq_color& c = state_->chosen->entries[i];
+        rgb.push_back(static_cast<std::uint32_t>(c.r) << 16 | c.g << 8 | c.b);
+    }
+    return rgb;
 }
 
 bool Quantiser::remap(const image::ColourPicture& picture, image::ColourPicture& out) {
@@ -83,7 +111,7 @@ bool Quantiser::remap(const image::ColourPicture& picture, image::ColourPicture&
     if (!image) return false;
     bool ok = false;
     if (state_->shared) {
-        ok = writeRemapped(state_->shared, image, picture, out);
+        ok = writeRemapped(state_->shared, image, picture, out, state_->chosen.get());
     } else {
         liq_result* own = nullptr;
         if (liq_image_quantize(image, state_->attr, &own) == LIQ_OK) {

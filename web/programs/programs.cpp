@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "platform/backends/web/web_programs.h"
+#include "platform/pc/program_calls.h"
 
 int tavroMain(int argc, char** argv);
 int setupMain(int argc, char** argv);
@@ -13,9 +13,10 @@ extern "C" void tavro_program_ended(int status);
 
 int main(int argc, char** argv) {
     // The game starts the player through the command interpreter, in this module.
-    platform::web::addProgram("tavro", tavroMain);
-    platform::web::addProgram("setup", setupMain);
-    platform::web::addProgram("play", playMain);
+    platform::addProgram("tavro", tavroMain);
+    platform::addProgram("setup", setupMain);
+    platform::addProgram("play", playMain);
+    platform::startProgramsAsCalls();
     std::string_view name = argc > 0 ? argv[0] : "tavro";
     if (const auto slash = name.find_last_of('/'); slash != std::string_view::npos)
         name = name.substr(slash + 1);

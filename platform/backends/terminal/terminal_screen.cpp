@@ -309,6 +309,54 @@ void TerminalScreen::drawText(const TextScreen& text, std::string& out) {
     showCursor(cursor, out);
 }
 
+namespace {
+
+// Where a picture goes on a screen of `columns` x `rows` cells, in half-block pixels: as large
+// as fits in its shape. A cell is about twice as tall as it is wide, so its halves are square.
+struct HalfBlockFit {
+    int width, height;  // in half-block pixels
+    int left, top;      // in cells
+};
+
+HalfBlockFit fitInHalfBlocks(const Picture& picture, int columns, int rows) {
+    int aspect = picture.aspectHeight > 0 ? picture.aspectHeight : picture.height;
+    int halfRows = rows * 2;
+    long fitWidth = columns, fitHeight = halfRows;
+    if (static_cast<long>(columns) * aspect <= static_cast<long>(halfRows) * picture.width) {
+        fitHeight = static_cast<long>(aspect) * columns / picture.width;
+    } else {
+        fitWidth = static_cast<long>(picture.width) * halfRows / aspect;
+    }
+    int width = static_cast<int>(std::clamp(fitWidth, 1L, static_cast<long>(columns)));
+    int height = static_cast<int>(std::clamp(fitHeight, 1L, static_cast<long>(halfRows)));
+    return {width, height, (columns - width) / 2, (rows - (height + 1) / 2) / 2};
+}
+
+// Half-block pixel (x, y) of a `width` x `height` picture made of `picture`: the average of
+// the picture's pixels it covers.
+Rgb averageCovered(const Picture& picture, int x, int y, int width, int height) {
+    auto span = [](int i, int size, int total) {
+        int first = static_cast<int>(static_cast<long>(i) * total / size);
+        int last = static_cast<int>(static_cast<long>(i + 1) * total / size);
+        return std::pair{first, std::max(last, first + 1)};
+    };
+    auto [x0, x1] = span(x, width, picture.width);
+    auto [y0, y1] = span(y, height, picture.height);
+    unsigned sum[3] = {0, 0, 0};
+    for (int sy = y0; sy < y1; ++sy) {
+        const std::uint8_t* p = picture.pixel(x0, sy);
+        for (int sx = x0; sx < x1; ++sx, p += 3) {
+            sum[0] += p[0];
+            sum[1] += p[1];
+            sum[2] += p[2];
+        }
+    }
+    unsigned n = static_cast<unsigned>((x1 - x0) * (y1 - y0));
+    return rgb(sum[0] / n, sum[1] / n, sum[2] / n);
+}
+
+}  // namespace
+
 void TerminalScreen::drawPicture(const Picture& picture, std::string& out) {
     if (showing_ != Showing::Picture) fullRedraw_ = true;
     showing_ = Showing::Picture;
@@ -321,41 +369,11 @@ void TerminalScreen::drawPicture(const Picture& picture, std::string& out) {
     if (picture.width <= 0 || picture.height <= 0) return;
     if (picture.rgb.size() < static_cast<std::size_t>(picture.width) * picture.height * 3) return;
 
-    // A cell is about twice as tall as it is wide, so its halves are square pixels.
-    int aspect = picture.aspectHeight > 0 ? picture.aspectHeight : picture.height;
-    int halfRows = rows_ * 2;
-    long fitWidth = columns_, fitHeight = halfRows;
-    if (static_cast<long>(columns_) * aspect <= static_cast<long>(halfRows) * picture.width) {
-        fitHeight = static_cast<long>(aspect) * columns_ / picture.width;
-    } else {
-        fitWidth = static_cast<long>(picture.width) * halfRows / aspect;
-    }
-    int width = static_cast<int>(std::clamp(fitWidth, 1L, static_cast<long>(columns_)));
-    int height = static_cast<int>(std::clamp(fitHeight, 1L, static_cast<long>(halfRows)));
-    int cellRows = (height + 1) / 2;
-    int left = (columns_ - width) / 2, top = (rows_ - cellRows) / 2;
-
-    // Each output pixel is the average of the picture's pixels it covers.
-    auto span = [](int i, int size, int total) {
-        int first = static_cast<int>(static_cast<long>(i) * total / size);
-        int last = static_cast<int>(static_cast<long>(i + 1) * total / size);
-        return std::pair{first, std::max(last, first + 1)};
-    };
+    const HalfBlockFit fit = fitInHalfBlocks(picture, columns_, rows_);
+    const int width = fit.width, height = fit.height, left = fit.left, top = fit.top;
+    const int cellRows = (height + 1) / 2;
     auto average = [&](int x, int y) -> Rgb {
-        if (y >= height) return 0;
-        auto [x0, x1] = span(x, width, picture.width);
-        auto [y0, y1] = span(y, height, picture.height);
-        unsigned sum[3] = {0, 0, 0};
-        for (int sy = y0; sy < y1; ++sy) {
-            const std::uint8_t* p = picture.pixel(x0, sy);
-            for (int sx = x0; sx < x1; ++sx, p += 3) {
-                sum[0] += p[0];
-                sum[1] += p[1];
-                sum[2] += p[2];
-            }
-        }
-        unsigned n = static_cast<unsigned>((x1 - x0) * (y1 - y0));
-        return rgb(sum[0] / n, sum[1] / n, sum[2] / n);
+        return y >= height ? 0 : averageCovered(picture, x, y, width, height);
     };
 
     std::string changes;

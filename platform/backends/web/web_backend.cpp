@@ -86,6 +86,17 @@ public:
         deliver(sink);
     }
 
+    // A short wait of the real clock: the browser has its turn for that long. One below a
+    // millisecond still gives it its turn: it is how long the PC means to be away, not how
+    // precisely.
+    void sleep(std::int64_t ns) override {
+        if (ns < 1'000'000)
+            tavro_yield();
+        else
+            tavro_wait(static_cast<int>(ns / 1'000'000));
+        lastYieldNs_ = hostNowNs();
+    }
+
     bool interactive() const override { return true; }
 
 private:

@@ -1,13 +1,12 @@
-// What the browser's C library lacks or does otherwise. The host's sleep: The C library's would
-// spin the processor and hold the page still; this one hands the browser its turn for the time
-// asked (the PC's short waits between two pictures), so keys, pictures and sound go on meanwhile.
+// What the browser's C library lacks or does otherwise, at link level. The host's sleep: the
+// C library's would spin the processor and hold the page still; this one hands the browser its
+// turn for the time asked. The PC's own sleeps go through the page backend (its sleep and
+// waitEvents); this is for the headless backend's waits, which sleep through the C library (a
+// page run with TAVRO_VIDEO=headless on the real clock, the player's PC before its window).
 #include <emscripten.h>
 #include <errno.h>
-#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <string>
 
 extern "C" int tavro_wait(int ms);
 extern "C" int tavro_yield();
@@ -39,17 +38,9 @@ extern "C" ssize_t getrandom(void* buffer, size_t length, unsigned) {
     return static_cast<ssize_t>(length);
 }
 
-// An anonymous file (the hand-over between two programs of one PC): a file of the page's own
-// file tree that has no name once it is open.
+// No anonymous files in the browser's C library (it declares memfd_create but has none): the
+// hand-over record's file falls back to a named temporary file, unlinked at once.
 extern "C" int memfd_create(const char*, unsigned) {
-    static unsigned counter = 0;
-    for (int attempt = 0; attempt < 64; ++attempt) {
-        const std::string path = "/tmp/anonymous-" + std::to_string(++counter);
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-        if (fd < 0) continue;
-        ::unlink(path.c_str());
-        return fd;
-    }
-    errno = EMFILE;
+    errno = ENOSYS;
     return -1;
 }

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/machine/clock.h"
-#include "platform/machine/settings.h"
 #include "platform/music/midi.h"
+#include "platform/pc/settings.h"
 
 namespace platform {
 
@@ -52,7 +52,7 @@ PcOptions optionsFrom(const std::string& program, VideoKind defaultVideo,
 // optionsFrom() with the running program's settings file (platform/host/host.h).
 PcOptions optionsFromEnvironment(const std::string& program, VideoKind defaultVideo);
 // Reads TAVRO_MACHINE_NS and TAVRO_MACHINE_FD, which a parent program on the virtual clock
-// hands its child (Dos::shell); malformed values are ignored.
+// hands its child (child_program.h); malformed values are ignored.
 void machineTimeFromEnvironment(PcOptions& options);
 // Reads TAVRO_PC_FD, TAVRO_PC_LINK_FD and TAVRO_WINDOW_ID, which a parent hands its child.
 void handOverFromEnvironment(PcOptions& options);

@@ -1,4 +1,4 @@
-#include "platform/machine/settings.h"
+#include "platform/pc/settings.h"
 
 #include <charconv>
 
@@ -153,6 +153,14 @@ bool writeSettings(const std::string& path, const HostSettings& settings) {
     if (error == 0) return true;
     warn("cannot write the settings file " + path + " (" + hostErrorText(error) + ")");
     return false;
+}
+
+void keepSettings(const std::string& path, HostSettings& kept, const HostSettings& chosen) {
+    if (path.empty() || chosen == kept) return;
+    // The player's first start of an installed copy may come before the game made the folder.
+    const auto slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !makeUserFolder(path.substr(0, slash))) return;
+    if (writeSettings(path, chosen)) kept = chosen;
 }
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 // The record of the PC that a parent program hands its child and takes back, and the anonymous
 // file it travels in.
-#include "platform/machine/handover.h"
+#include "platform/pc/handover.h"
 
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -134,6 +134,65 @@ private:
     bool ok_ = true;
 };
 
+// The recording going on, when there is one: a flag, then its state.
+void writeRecording(Writer& w, const std::optional<RecordingState>& recording) {
+    w.u8(recording ? 1 : 0);
+    if (const auto& r = recording) {
+        w.text(r->path);
+        w.u8(r->flc ? 1 : 0);
+        w.u64(static_cast<std::uint64_t>(r->startNs));
+        w.u64(r->frames);
+        w.u64(r->fileBytes);
+        w.u64(r->secondFrame);
+        w.u64(r->pixels.size());
+        w.bytes(r->pixels.data(), r->pixels.size());
+        w.bytes(r->palette.data(), r->palette.size());
+        w.u8(r->ended ? 1 : 0);
+    }
+}
+
+// What writeRecording wrote; false when it cannot be a recording's state.
+bool readRecording(Reader& r, std::optional<RecordingState>& recording) {
+    const std::uint8_t present = r.u8();
+    if (present == 0) return true;
+    if (present != 1) return false;
+    RecordingState& rec = recording.emplace();
+    rec.path = r.text();
+    const std::uint8_t flc = r.u8();
+    rec.flc = flc == 1;
+    rec.startNs = static_cast<std::int64_t>(r.u64());
+    rec.frames = r.u64();
+    rec.fileBytes = r.u64();
+    const std::uint64_t second = r.u64();
+    rec.secondFrame = static_cast<std::uint32_t>(second);
+    // The last frame is a whole picture, or none before the first.
+    const std::uint64_t pixels = r.u64();
+    if (flc > 1 || second > 0xFFFFFFFF || rec.fileBytes > 0xFFFFFFFF || rec.path.empty() ||
+        (pixels != 0 && pixels != recordSize.pixels()))
+        return false;
+    rec.pixels.resize(r.ok() ? pixels : 0);
+    r.bytes(rec.pixels.data(), rec.pixels.size());
+    r.bytes(rec.palette.data(), rec.palette.size());
+    const std::uint8_t ended = r.u8();
+    rec.ended = ended == 1;
+    return ended <= 1;
+}
+
+// Only states the devices can hold: a known mode, the buffer's pointers on its slots, the
+// cursor on the screen, colour levels of 6 bits.
+bool devicesCanHold(const PcHandOver& s) {
+    const auto onBuffer = [](std::uint16_t p) {
+        return p >= Keyboard::bufferStart && p < Keyboard::bufferEnd && p % 2 == 0;
+    };
+    if ((s.mode != 0x03 && s.mode != 0x12 && s.mode != 0x13) || !onBuffer(s.head) ||
+        !onBuffer(s.tail) || s.cursorRow >= Video::textRows ||
+        s.cursorColumn >= Video::textColumns || s.dacReadComponent > 2 || s.dacWriteComponent > 2)
+        return false;
+    for (std::uint8_t level : s.dac)
+        if (level > 63) return false;
+    return true;
+}
+
 }  // namespace
 
 std::string encodeHandOver(const PcHandOver& s, HandOverWay way) {
@@ -165,19 +224,7 @@ std::string encodeHandOver(const PcHandOver& s, HandOverWay way) {
     w.u64(static_cast<std::uint64_t>(s.hostStartNs));
     w.u8(s.parentWatches ? 1 : 0);
     w.u8(s.closed ? 1 : 0);
-    w.u8(s.recording ? 1 : 0);
-    if (const auto& r = s.recording) {
-        w.text(r->path);
-        w.u8(r->flc ? 1 : 0);
-        w.u64(static_cast<std::uint64_t>(r->startNs));
-        w.u64(r->frames);
-        w.u64(r->fileBytes);
-        w.u64(r->secondFrame);
-        w.u64(r->pixels.size());
-        w.bytes(r->pixels.data(), r->pixels.size());
-        w.bytes(r->palette.data(), r->palette.size());
-        w.u8(r->ended ? 1 : 0);
-    }
+    writeRecording(w, s.recording);
     return w.take();
 }
 
@@ -213,44 +260,8 @@ std::optional<PcHandOver> decodeHandOver(std::string_view bytes, HandOverWay way
     const std::uint8_t watches = r.u8(), closed = r.u8();
     s.parentWatches = watches != 0;
     s.closed = closed != 0;
-    const std::uint8_t recording = r.u8();
-    if (recording == 1) {
-        RecordingState& rec = s.recording.emplace();
-        rec.path = r.text();
-        const std::uint8_t flc = r.u8();
-        rec.flc = flc == 1;
-        rec.startNs = static_cast<std::int64_t>(r.u64());
-        rec.frames = r.u64();
-        rec.fileBytes = r.u64();
-        const std::uint64_t second = r.u64();
-        rec.secondFrame = static_cast<std::uint32_t>(second);
-        // The last frame is a whole picture, or none before the first.
-        const std::uint64_t pixels = r.u64();
-        if (flc > 1 || second > 0xFFFFFFFF || rec.fileBytes > 0xFFFFFFFF || rec.path.empty() ||
-            (pixels != 0 && pixels != recordSize.pixels()))
-            return std::nullopt;
-        rec.pixels.resize(r.ok() ? pixels : 0);
-        r.bytes(rec.pixels.data(), rec.pixels.size());
-        r.bytes(rec.palette.data(), rec.palette.size());
-        const std::uint8_t ended = r.u8();
-        if (ended > 1) return std::nullopt;
-        rec.ended = ended == 1;
-    } else if (recording != 0) {
-        return std::nullopt;
-    }
-    if (!r.atEnd()) return std::nullopt;
-    // Only states the devices can hold: a known mode, the buffer's pointers on its slots, the
-    // cursor on the screen, colour levels of 6 bits; and flags that are 0 or 1.
-    const auto onBuffer = [](std::uint16_t p) {
-        return p >= Keyboard::bufferStart && p < Keyboard::bufferEnd && p % 2 == 0;
-    };
-    if ((s.mode != 0x03 && s.mode != 0x12 && s.mode != 0x13) || !onBuffer(s.head) ||
-        !onBuffer(s.tail) || s.cursorRow >= Video::textRows ||
-        s.cursorColumn >= Video::textColumns || s.dacReadComponent > 2 || s.dacWriteComponent > 2 ||
-        cursorShown > 1 || watches > 1 || closed > 1)
-        return std::nullopt;
-    for (std::uint8_t level : s.dac)
-        if (level > 63) return std::nullopt;
+    if (!readRecording(r, s.recording) || !r.atEnd()) return std::nullopt;
+    if (!devicesCanHold(s) || cursorShown > 1 || watches > 1 || closed > 1) return std::nullopt;
     return s;
 }
 

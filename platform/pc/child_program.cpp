@@ -1,6 +1,8 @@
 // Starting a child program on this PC and waiting for it: the hand-over file and the link for
 // the keys typed in this program's window, the child's environment, and signals that end this
 // program while the child runs ending the child first.
+#include "platform/pc/child_program.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,9 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine/handover.h"
-#include "platform/machine/input_script.h"
-#include "platform/machine/pc.h"
+#include "platform/dos/errors.h"
+#include "platform/pc/child_start.h"
 
 namespace platform {
 
@@ -104,105 +105,135 @@ struct Fd {
     }
 };
 
-}  // namespace
-
-int Pc::runChild(const std::string& path, const std::vector<std::string>& arguments,
-                 std::map<std::string, std::string> env, const std::string& folder) {
-    // Keys typed up to now are the child's too.
-    if (backend_->interactive()) backend_->pollEvents(*this);
-    feedPendingKeys();
-
-    Fd record{createHandOverFile()};
-    int pair[2] = {-1, -1};
+// The hand-over's two descriptors the child inherits: the record, and the child's end of the
+// link (the parent keeps the other).
+struct HandOverChannel {
+    Fd record;
     Fd parentEnd, childEnd;
+};
+
+// Writes `state` for the child and names the descriptors in `env`; without a file the child
+// starts on a PC of its own.
+void openHandOver(HandOverChannel& channel, const PcHandOver& state,
+                  std::map<std::string, std::string>& env) {
+    channel.record.fd = createHandOverFile();
+    int pair[2] = {-1, -1};
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, pair) == 0) {
-        parentEnd.fd = pair[0];
-        childEnd.fd = pair[1];
-        ::fcntl(parentEnd.fd, F_SETFD, FD_CLOEXEC);
+        channel.parentEnd.fd = pair[0];
+        channel.childEnd.fd = pair[1];
+        ::fcntl(channel.parentEnd.fd, F_SETFD, FD_CLOEXEC);
     }
-    PcHandOver state = handOverState();
-    if (recorder_) {
-        recordFrames();
-        state.recording = recorder_->handOver();
+    if (channel.record.fd >= 0 &&
+        writeHandOverFile(channel.record.fd, encodeHandOver(state, HandOverWay::ToChild))) {
+        env["TAVRO_PC_FD"] = std::to_string(channel.record.fd);
+        if (channel.childEnd.fd >= 0) env["TAVRO_PC_LINK_FD"] = std::to_string(channel.childEnd.fd);
     }
-    state.parentWatches = backend_->interactive() && backend_->eventsWhileSuspended();
-    if (record.fd >= 0 &&
-        writeHandOverFile(record.fd, encodeHandOver(state, HandOverWay::ToChild))) {
-        env["TAVRO_PC_FD"] = std::to_string(record.fd);
-        if (childEnd.fd >= 0) env["TAVRO_PC_LINK_FD"] = std::to_string(childEnd.fd);
-    }
-    const std::string window = backend_->windowForChild();
-    if (!window.empty()) env["TAVRO_WINDOW_ID"] = window;
+}
 
-    std::vector<std::string> entries;
-    for (const auto& [key, value] : env) entries.push_back(key + "=" + value);
-    std::vector<char*> envp;
-    for (auto& e : entries) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> args = arguments;
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
+// What the child wrote back at its end, when it is a whole record.
+std::optional<PcHandOver> readBack(const HandOverChannel& channel) {
+    if (channel.record.fd < 0) return std::nullopt;
+    const auto bytes = readHandOverFile(channel.record.fd);
+    return bytes ? decodeHandOver(*bytes, HandOverWay::BackToParent) : std::nullopt;
+}
 
-    std::fflush(stdout);
-    std::fflush(stderr);
-    presentNow();
-    backend_->suspend();
-    // A signal that would end this program waits while the child starts, until the guard knows
-    // whom to end first; the child gets the mask it would have had.
-    sigset_t ending, unblocked;
+// The command line and the environment as execve takes them.
+class ExecArguments {
+public:
+    ExecArguments(std::vector<std::string> arguments, const std::map<std::string, std::string>& env)
+        : arguments_(std::move(arguments)) {
+        for (const auto& [key, value] : env) entries_.push_back(key + "=" + value);
+        for (auto& e : entries_) envp_.push_back(e.data());
+        envp_.push_back(nullptr);
+        for (auto& a : arguments_) argv_.push_back(a.data());
+        argv_.push_back(nullptr);
+    }
+    char* const* argv() const { return argv_.data(); }
+    char* const* envp() const { return envp_.data(); }
+
+private:
+    std::vector<std::string> arguments_, entries_;
+    std::vector<char*> argv_, envp_;
+};
+
+// Forks and starts `path` in `folder`. A signal that would end this program waits while the
+// child starts, until the guard knows whom to end first (`unblocked` is the mask to go back
+// to); the child gets the mask it would have had. -1 with errno when there is no child.
+pid_t startProcess(const std::string& path, const std::string& folder, const ExecArguments& exec,
+                   sigset_t& unblocked) {
+    sigset_t ending;
     sigemptyset(&ending);
     for (int signal : endingSignals) sigaddset(&ending, signal);
     ::sigprocmask(SIG_BLOCK, &ending, &unblocked);
     const pid_t pid = ::fork();
-    if (pid < 0) {
-        const int error = errno;
-        ::sigprocmask(SIG_SETMASK, &unblocked, nullptr);
-        backend_->resume();
-        raise(error == ENOMEM || error == EAGAIN ? err::OutOfMemory : err::IllegalFunctionCall);
-    }
     if (pid == 0) {
         ::sigprocmask(SIG_SETMASK, &unblocked, nullptr);
         if (::chdir(folder.c_str()) != 0) ::_exit(127);
-        ::execve(path.c_str(), argv.data(), envp.data());
+        ::execve(path.c_str(), exec.argv(), exec.envp());
         ::_exit(127);
     }
-    ::close(childEnd.fd);
-    childEnd.fd = -1;
-
-    int status = 0;
-    {
-        ChildGuard guard(pid);
+    if (pid < 0) {
+        const int error = errno;
         ::sigprocmask(SIG_SETMASK, &unblocked, nullptr);
-        status = waitForChild(pid, parentEnd.fd);
+        errno = error;
     }
-    if (record.fd >= 0) {
-        const auto bytes = readHandOverFile(record.fd);
-        if (const auto state =
-                bytes ? decodeHandOver(*bytes, HandOverWay::BackToParent) : std::nullopt) {
-            takeOverScreen(*state, true);
-            takeOverKeyboard(*state);
-            if (script_) script_->setPosition(state->scriptLinesDone);
-            if (recorder_ && state->recording && state->recording->path == recorder_->path()) {
-                recorder_->takeBack(*state->recording);
-                recordedState_.clear();
-                if (state->recording->ended) recorder_.reset();  // F11 in the child
-            }
-            if (state->closed) closePending_ = true;
-        }
-    }
-    backend_->resume();
-    shownState_.clear();
-    presentNow();
+    return pid;
+}
+
+int exitStatus(int status) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return -1;
 }
 
-// Waits for the child. A window stays ours to close meanwhile: its events are fetched, what is
-// typed is passed on, and closing it ends the child and then this program.
-int Pc::waitForChild(int pid, int link) {
-    const bool watch = backend_->interactive() && backend_->eventsWhileSuspended();
+}  // namespace
+
+int ChildProcessStarter::run(const ProgramStart& start) {
+    std::map<std::string, std::string> env = childEnvironment(start.environ, host_.backend());
+    MachineTimeChannel machineTime(host_.clock());
+    machineTime.handOver(env);
+    const int status = runChild(start, std::move(env));
+    machineTime.takeBack();
+    return status;
+}
+
+int ChildProcessStarter::runChild(const ProgramStart& start,
+                                  std::map<std::string, std::string> env) {
+    Backend& backend = host_.backend();
+    PcHandOver state = host_.handOverToChild();
+    state.parentWatches = backend.interactive() && backend.eventsWhileSuspended();
+    HandOverChannel channel;
+    openHandOver(channel, state, env);
+    const std::string window = backend.windowForChild();
+    if (!window.empty()) env["TAVRO_WINDOW_ID"] = window;
+    const ExecArguments exec(start.arguments, env);
+
+    std::fflush(stdout);
+    std::fflush(stderr);
+    host_.stepAside();
+    sigset_t unblocked;
+    const pid_t pid = startProcess(start.path, start.folder, exec, unblocked);
+    if (pid < 0) {
+        const int error = errno;
+        host_.stepBack();
+        raise(error == ENOMEM || error == EAGAIN ? err::OutOfMemory : err::IllegalFunctionCall);
+    }
+    ::close(channel.childEnd.fd);
+    channel.childEnd.fd = -1;
+
+    int status = 0;
+    {
+        ChildGuard guard(pid);
+        ::sigprocmask(SIG_SETMASK, &unblocked, nullptr);
+        status = waitForChild(pid, channel.parentEnd.fd);
+    }
+    host_.takeBack(readBack(channel));
+    return exitStatus(status);
+}
+
+int ChildProcessStarter::waitForChild(int pid, int link) {
+    Backend& backend = host_.backend();
+    const bool watch = backend.interactive() && backend.eventsWhileSuspended();
     AwaySink away(link);
     int status = 0;
     for (;;) {
@@ -217,22 +248,22 @@ int Pc::waitForChild(int pid, int link) {
             const ssize_t n = p.revents ? ::recv(link, &said, 1, MSG_DONTWAIT) : -1;
             if (n == 0) link = -1;  // the child closed it: it has ended or is ending
             if (n == 1 && said == 'E') {
-                backend_->childHasScreen(false);
+                backend.childHasScreen(false);
                 const char back = 'A';
                 [[maybe_unused]] const ssize_t sent = ::send(link, &back, 1, MSG_NOSIGNAL);
             } else if (n == 1 && !away.childHasScreen) {
                 away.childHasScreen = true;
-                if (said == 'W') backend_->childHasScreen(true);
+                if (said == 'W') backend.childHasScreen(true);
             }
         } else {
             ::poll(nullptr, 0, 20);
         }
-        backend_->pollEvents(away);
+        backend.pollEvents(away);
         if (away.closed) {
             ::kill(pid, SIGTERM);
             while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
-            closePending_ = true;
+            host_.closedMeanwhile();
             return status;
         }
     }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "flic/flic.h"
+#include "platform/machine/scan_out.h"
 
 namespace platform {
 
@@ -27,7 +28,7 @@ inline constexpr std::uint16_t recordFliSpeed = 1;
 inline constexpr std::uint16_t recordFlcSpeed = 14;
 // Every screen at the size the window shows text screens: 80x25 cells of the 8x8 font with each
 // line doubled, and mode 13h's 320x200 pixels doubled both ways.
-inline constexpr flic::Size recordSize{640, 400};
+inline constexpr flic::Size recordSize{ScanOut::indexedWidth, ScanOut::indexedHeight};
 
 // Where a recording stands, for a program that goes on with it (a child started through the
 // command interpreter continues its parent's and hands it back at its end).

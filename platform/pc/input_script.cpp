@@ -1,4 +1,4 @@
-#include "platform/machine/input_script.h"
+#include "platform/pc/input_script.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // The PC's options from the host settings and the TAVRO_ environment variables, and what a
 // parent program hands its child in the environment.
-#include "platform/machine/pc_options.h"
+#include "platform/pc/pc_options.h"
 
 #include <cerrno>
 #include <cstdio>

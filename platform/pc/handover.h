@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/backends/backend.h"
-#include "platform/machine/recorder.h"
+#include "platform/pc/recorder.h"
 
 namespace platform {
 

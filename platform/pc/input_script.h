@@ -48,8 +48,6 @@ public:
     // How many lines are done; a program started by this one goes on from there.
     std::size_t position() const { return next_; }
     void setPosition(std::size_t done) { next_ = std::min(done, lines_.size()); }
-    // Machine time of the last line (0 for an empty script).
-    std::int64_t endNs() const { return lines_.empty() ? 0 : lines_.back().timeNs; }
 
 private:
     std::vector<ScriptLine> lines_;

@@ -46,5 +46,8 @@ HostSettings readSettings(const std::string& path, bool* replaceable = nullptr);
 // Replaces the file in one step (a temporary file renamed over it); false, with a warning,
 // when it cannot be written.
 bool writeSettings(const std::string& path, const HostSettings& settings);
+// The window's choices kept for the next start: `chosen` written to `path` ("" for none) when
+// it differs from `kept`, which then holds it.
+void keepSettings(const std::string& path, HostSettings& kept, const HostSettings& chosen);
 
 }  // namespace platform

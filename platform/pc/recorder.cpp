@@ -1,4 +1,4 @@
-#include "platform/machine/recorder.h"
+#include "platform/pc/recorder.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -11,7 +11,6 @@
 #include <array>
 #include <atomic>
 #include <cctype>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,16 +31,6 @@ namespace {
 constexpr int kSampleRate = 44100;
 constexpr int kChannels = 2;
 constexpr int kBlockFrames = 1024;
-
-// The synthesizer's gain at full volume: with FluidR3_GM the town's tune comes out at about
-// -16 LUFS with its true peak below -1 dBFS (bench/loudness.sh measures it). Lower volumes
-// follow the square of the setting, which sounds roughly even across the range.
-constexpr double kFullVolumeGain = 1.1;
-
-double musicGain(int volume, const std::string& soundfont) {
-    const double v = std::clamp(volume, 0, 100) / 100.0;
-    return kFullVolumeGain * std::pow(10.0, soundfontTrimDb(soundfont) / 20.0) * v * v;
-}
 
 // ---------------------------------------------------------------------------------------------
 // FluidSynth's own chatter (missing optional presets, memory pinning, ...) is of no use to a

@@ -6,7 +6,6 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -40,9 +39,6 @@ namespace platform {
 namespace {
 
 constexpr int sampleRate = 44100;
-// The gain at full volume and the soundfont's trim, as the Linux driver plays the tune (at
-// -16 LUFS); lower volumes follow the square of the setting.
-constexpr double fullVolumeGain = 1.1;
 // What plays when the settings name no soundfont: the one the site serves beside the page.
 constexpr const char* defaultSoundfont = "TimGM6mb.sf2";
 // The page ties machine time to its audio clock often enough to keep the music in step.
@@ -51,11 +47,6 @@ constexpr std::int64_t timeReportNs = 10'000'000;
 constexpr int systemReset = 0xFF;
 constexpr int controlChange = 0xB0;
 constexpr int allNotesOff = 123;
-
-double gainFor(int volume, const std::string& soundfont) {
-    const double v = std::clamp(volume, 0, 100) / 100.0;
-    return fullVolumeGain * std::pow(10.0, soundfontTrimDb(soundfont) / 20.0) * v * v;
-}
 
 // The soundfont's address beside the page: the settings' soundfont= or TAVRO_SOUNDFONT, a URL
 // or a file's name; an installed soundfont's name ("TimGM6mb") is its file's.
@@ -71,7 +62,7 @@ class PageMidiDriver : public MidiDriver {
 public:
     explicit PageMidiDriver(const AudioOptions& options)
         : soundfont_(soundfontAddress(options.soundfont)),
-          gain_(gainFor(options.volume, soundfont_)) {
+          gain_(musicGain(options.volume, soundfont_)) {
         if (options.kind == AudioKind::Wav) {
             tavro_music_wav(options.wavPath.c_str(),
                             options.wavStartNs ? *options.wavStartNs / 1e6 : -1.0);

@@ -131,13 +131,13 @@ mergeInto(LibraryManager.library, {
     return e.kind;
   },
 
-  // The pads the browser knows, up to `most`: for each 24 buttons (1 pressed) and the left
-  // stick's two axes, scaled to -32768..32767, after the pad's index; the count.
+  // The pads the browser knows, up to `most`: for each 24 buttons (1 pressed; the triggers how
+  // far they are pulled) and the left stick's two axes, scaled to -32768..32767, after the
+  // pad's index; the count.
   tavro_read_pads: function(out, most) {
     if (typeof navigator == 'undefined' || !navigator.getGamepads) return 0;
     var pads = navigator.getGamepads() || [];
     var count = 0;
-    var triggerPressed = Module.tavroTriggers || (Module.tavroTriggers = {});
     for (var i = 0; i < pads.length && count < most; i++) {
       var pad = pads[i];
       if (!pad || !pad.connected) continue;
@@ -148,14 +148,12 @@ mergeInto(LibraryManager.library, {
         var pressed = button ? (typeof button == 'object' ? button.pressed : button > 0.5) : false;
         HEAP32[base + 1 + b] = pressed ? 1 : 0;
       }
-      // The triggers count as pressed past two thirds and as let go within a third.
+      // The triggers by how far they are pulled, 0..32767: the backend decides when they count
+      // as pressed (platform/backends/pad_rules.h).
       [6, 7].forEach(function(b) {
         var button = pad.buttons[b];
         var value = button && typeof button == 'object' ? button.value : 0;
-        var key = pad.index + ':' + b;
-        if (value > 2 / 3) triggerPressed[key] = true;
-        else if (value < 1 / 3) triggerPressed[key] = false;
-        HEAP32[base + 1 + b] = triggerPressed[key] ? 1 : 0;
+        HEAP32[base + 1 + b] = Math.round(Math.max(0, Math.min(1, value)) * 32767);
       });
       var axis = function(a) {
         var v = pad.axes[a] || 0;

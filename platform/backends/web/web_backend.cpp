@@ -144,6 +144,7 @@ private:
             const std::int32_t* at = raw + p * 27;
             pads[p].index = at[0];
             for (int b = 0; b < padButtons; ++b) pads[p].buttons[b] = at[1 + b] != 0;
+            for (int t = 0; t < 2; ++t) pads[p].triggers[t] = at[1 + triggerButtons[t]];
             pads[p].x = at[25];
             pads[p].y = at[26];
         }

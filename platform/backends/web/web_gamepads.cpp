@@ -1,7 +1,5 @@
 #include "platform/backends/web/web_gamepads.h"
 
-#include <algorithm>
-#include <cstdlib>
 #include <set>
 
 namespace platform::web {
@@ -32,45 +30,11 @@ constexpr Button standardLayout[] = {
     Button::Touchpad,
 };
 
-constexpr BiosKey arrowKeys[] = {{}, {0, 0x48}, {0, 0x50}, {0, 0x4B}, {0, 0x4D}};
-constexpr std::uint64_t mostRepeatsAtOnce = 16;
-
 }  // namespace
 
 std::optional<ControllerButton> standardButton(int index) {
     if (index < 0 || index >= static_cast<int>(std::size(standardLayout))) return std::nullopt;
     return standardLayout[index];
-}
-
-// The direction held stays while the stick is still pushed that way past the release point
-// and at least half as far as across it, so a stick held near a diagonal does not flicker.
-Gamepads::Direction Gamepads::stickDirection(Direction held, int x, int y) {
-    const auto along = [&](Direction d) {
-        switch (d) {
-            case Direction::Up:
-                return -y;
-            case Direction::Down:
-                return y;
-            case Direction::Left:
-                return -x;
-            case Direction::Right:
-                return x;
-            case Direction::None:
-                break;
-        }
-        return 0;
-    };
-    if (held != Direction::None) {
-        const bool vertical = held == Direction::Up || held == Direction::Down;
-        const int pushed = along(held);
-        const int across = std::abs(vertical ? x : y);
-        if (pushed >= stickReleaseAt && pushed * 2 >= across) return held;
-    }
-    const int ax = std::abs(x);
-    const int ay = std::abs(y);
-    if (std::max(ax, ay) < stickPressAt) return Direction::None;
-    if (ay >= ax) return y < 0 ? Direction::Up : Direction::Down;
-    return x < 0 ? Direction::Left : Direction::Right;
 }
 
 void Gamepads::take(const std::vector<PadState>& pads, std::uint64_t nowMs,
@@ -79,23 +43,27 @@ void Gamepads::take(const std::vector<PadState>& pads, std::uint64_t nowMs,
     for (const PadState& state : pads) {
         present.insert(state.index);
         Pad& pad = pads_[state.index];
+        std::array<bool, padButtons> buttons = state.buttons;
+        for (int t = 0; t < 2; ++t)
+            buttons[triggerButtons[t]] = pad.triggers[t] =
+                triggerPulled(pad.triggers[t], state.triggers[t]);
         for (int b = 0; b < padButtons; ++b) {
-            if (state.buttons[b] == pad.buttons[b]) continue;
-            pad.buttons[b] = state.buttons[b];
+            if (buttons[b] == pad.buttons[b]) continue;
+            pad.buttons[b] = buttons[b];
             const auto button = standardButton(b);
-            if (!state.buttons[b]) {
-                letGo(state.index, b);
+            if (!buttons[b]) {
+                held_.letGo(state.index, b);
             } else if (button) {
                 if (const auto& key = keyOf(keys_, *button))
                     press(state.index, b, *key, nowMs, out);
             }
         }
-        const Direction stick = stickDirection(pad.stick, state.x, state.y);
+        const StickDirection stick = stickDirection(pad.stick, state.x, state.y);
         if (stick != pad.stick) {
             pad.stick = stick;
-            letGo(state.index, stickSource);
-            if (stick != Direction::None)
-                press(state.index, stickSource, arrowKeys[static_cast<int>(stick)], nowMs, out);
+            held_.letGo(state.index, stickSource);
+            if (stick != StickDirection::None)
+                press(state.index, stickSource, arrowKey(stick), nowMs, out);
         }
     }
     for (auto it = pads_.begin(); it != pads_.end();) {
@@ -103,28 +71,20 @@ void Gamepads::take(const std::vector<PadState>& pads, std::uint64_t nowMs,
             ++it;
             continue;
         }
-        if (held_.pad == it->first) held_ = {};
+        held_.padGone(it->first);
         it = pads_.erase(it);
     }
-    if (held_.source < 0 || nowMs < held_.nextMs) return;
-    const std::uint64_t due = (nowMs - held_.nextMs) / padRepeatIntervalMs + 1;
-    for (std::uint64_t i = 0; i < std::min(due, mostRepeatsAtOnce); ++i)
-        out.push_back({held_.key, true});
-    held_.nextMs += due * padRepeatIntervalMs;
+    for (int due = held_.due(nowMs); due > 0; --due) out.push_back({held_.key(), true});
 }
 
 void Gamepads::press(int pad, int source, BiosKey key, std::uint64_t nowMs,
                      std::vector<PadKey>& out) {
     out.push_back({key, false});
-    held_ = {pad, source, key, nowMs + padRepeatDelayMs};
-}
-
-void Gamepads::letGo(int pad, int source) {
-    if (held_.pad == pad && held_.source == source) held_ = {};
+    held_.press(pad, source, key, nowMs);
 }
 
 void Gamepads::release() {
-    held_ = {};
+    held_.release();
 }
 
 }  // namespace platform::web

@@ -1,7 +1,7 @@
 // The browser's game controllers (the Gamepad API's standard layout) as keys, with the window's
-// rules (platform/backends/sdl/controllers.h): each button the key the program's controller map
-// gives it, the d-pad and the left stick the arrow keys, a held button or direction repeating
-// as a held key does.
+// rules (platform/backends/pad_rules.h): each button the key the program's controller map gives
+// it, the d-pad and the left stick the arrow keys, a held button or direction repeating as a
+// held key does.
 #pragma once
 
 #include <array>
@@ -9,22 +9,23 @@
 #include <map>
 #include <vector>
 
+#include "platform/backends/pad_rules.h"
 #include "platform/machine/controller_map.h"
 
 namespace platform::web {
 
-inline constexpr std::uint64_t padRepeatDelayMs = 500;
-inline constexpr std::uint64_t padRepeatIntervalMs = 33;
-inline constexpr int stickPressAt = 16384;
-inline constexpr int stickReleaseAt = 10923;
 // Buttons read from a pad: the standard layout's 17 and a few that some pads add.
 inline constexpr int padButtons = 24;
 
-// One pad as the page read it: its index, its buttons (the triggers already decided by their
-// press and release points) and the left stick, -32768..32767.
+// The standard layout's triggers, which report how far they are pulled.
+inline constexpr int triggerButtons[2] = {6, 7};
+
+// One pad as the page read it: its index, its buttons (the triggers' places aside), how far
+// the two triggers are pulled (0..32767) and the left stick, -32768..32767.
 struct PadState {
     int index = 0;
     std::array<bool, padButtons> buttons{};
+    std::array<int, 2> triggers{};
     int x = 0, y = 0;
 };
 
@@ -49,25 +50,18 @@ public:
     void release();
 
 private:
-    enum class Direction { None, Up, Down, Left, Right };
     struct Pad {
         std::array<bool, padButtons> buttons{};
-        Direction stick = Direction::None;
+        std::array<bool, 2> triggers{};
+        StickDirection stick = StickDirection::None;
     };
-    struct Held {
-        int pad = -1;
-        int source = -1;  // a button index, or stickSource
-        BiosKey key{};
-        std::uint64_t nextMs = 0;
-    };
+    // What repeats is a button index, or the stick.
     static constexpr int stickSource = padButtons;
-    static Direction stickDirection(Direction held, int x, int y);
     void press(int pad, int source, BiosKey key, std::uint64_t nowMs, std::vector<PadKey>& out);
-    void letGo(int pad, int source);
 
     ControllerKeys keys_;
     std::map<int, Pad> pads_;
-    Held held_;
+    HeldPadKey held_;
 };
 
 }  // namespace platform::web

@@ -199,16 +199,6 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
-// Accepts every call and plays nothing.
-class SilentDriver : public MidiDriver {
-public:
-    void take(std::span<const std::uint8_t>) override {}
-    void start() override {}
-    bool canPlay() const override { return false; }
-    void shutdown() override {}
-};
-
-// ---------------------------------------------------------------------------------------------
 // Plays through an SDL audio device; the device's callback thread does all the rendering.
 class SdlDriver : public MidiDriver {
 public:
@@ -442,7 +432,7 @@ private:
 }  // namespace
 
 std::unique_ptr<MidiDriver> makeMidiDriver(const AudioOptions& options) {
-    if (options.kind == AudioKind::None) return std::make_unique<SilentDriver>();
+    if (options.kind == AudioKind::None) return makeSilentMidiDriver();
 
     const std::string soundfont = findSoundfont(options.soundfont);
     if (soundfont.empty()) {
@@ -454,17 +444,17 @@ std::unique_ptr<MidiDriver> makeMidiDriver(const AudioOptions& options) {
         if (!file->isOpen()) {
             warn("cannot write " + options.wavPath + " (" + hostErrorText(file->error()) +
                  "); music is off");
-            return std::make_unique<SilentDriver>();
+            return makeSilentMidiDriver();
         }
         // Without a soundfont the file still follows machine time, in silence.
         auto synth = soundfont.empty() ? nullptr : Synth::load(soundfont, options.volume);
         return std::make_unique<WavDriver>(std::move(file), std::move(synth), options.wavStartNs);
     }
 
-    if (soundfont.empty()) return std::make_unique<SilentDriver>();
+    if (soundfont.empty()) return makeSilentMidiDriver();
     auto driver = SdlDriver::open();
     if (!driver || !driver->attach(Synth::load(soundfont, options.volume))) {
-        return std::make_unique<SilentDriver>();
+        return makeSilentMidiDriver();
     }
     return driver;
 }
@@ -509,7 +499,7 @@ private:
 }  // namespace
 
 std::unique_ptr<MidiDriver> makeDeferredMidiDriver(const AudioOptions& options) {
-    if (options.kind == AudioKind::None) return std::make_unique<SilentDriver>();
+    if (options.kind == AudioKind::None) return makeSilentMidiDriver();
     return std::make_unique<DeferredDriver>(options);
 }
 

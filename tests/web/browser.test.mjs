@@ -103,18 +103,24 @@ async function openPage(query, prepare) {
   return {page, context, problems};
 }
 
-// The files a run in the page wrote, once its program has ended.
-async function runInPage(query, prepare) {
-  const {page, context, problems} = await openPage(query, prepare);
-  const status = await page.evaluate(() => tavro.exit);
+// What the run in `page` wrote, by file name.
+async function filesOf(page) {
   const files = await page.evaluate(() => {
     const out = {};
     for (const [name, bytes] of Object.entries(tavro.files())) out[name] = Array.from(bytes);
     return out;
   });
+  return Object.fromEntries(Object.entries(files).map(([k, v]) => [k, Buffer.from(v)]));
+}
+
+// The files a run in the page wrote, once its program has ended.
+async function runInPage(query, prepare) {
+  const {page, context, problems} = await openPage(query, prepare);
+  const status = await page.evaluate(() => tavro.exit);
+  const files = await filesOf(page);
   await context.close();
   assert.deepEqual(problems, []);
-  return {status, files: Object.fromEntries(Object.entries(files).map(([k, v]) => [k, Buffer.from(v)]))};
+  return {status, files};
 }
 
 function runNative(program, args, script, folder, programs = game, environment = {}) {
@@ -296,16 +302,12 @@ test('an animation dropped on the page plays its frames as the player on Linux d
   }, Array.from(animation));
   await page.waitForURL(/dropped=/);
   const status = await page.evaluate(() => tavro.exit);
-  const files = await page.evaluate(() => {
-    const out = {};
-    for (const [name, bytes] of Object.entries(tavro.files())) out[name] = Array.from(bytes);
-    return out;
-  });
+  const files = await filesOf(page);
   await context.close();
   assert.deepEqual(problems, []);
   assert.equal(status, native.status);
   for (const shot of ['first', 'later', 'last'])
-    assertSamePicture(fs.readFileSync(path.join(native.shots, shot + '.png')), Buffer.from(files[shot + '.png']), shot);
+    assertSamePicture(fs.readFileSync(path.join(native.shots, shot + '.png')), files[shot + '.png'], shot);
 });
 
 // ---- the music -------------------------------------------------------------------------------

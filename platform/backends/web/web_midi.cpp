@@ -133,18 +133,10 @@ private:
     std::int64_t reportedNs_ = -timeReportNs;
 };
 
-class SilentDriver : public MidiDriver {
-public:
-    void take(std::span<const std::uint8_t>) override {}
-    void start() override {}
-    bool canPlay() const override { return false; }
-    void shutdown() override {}
-};
-
 }  // namespace
 
 std::unique_ptr<MidiDriver> makeMidiDriver(const AudioOptions& options) {
-    if (options.kind == AudioKind::None) return std::make_unique<SilentDriver>();
+    if (options.kind == AudioKind::None) return makeSilentMidiDriver();
     return std::make_unique<PageMidiDriver>(options);
 }
 

@@ -1,4 +1,4 @@
-// The least a frame can cost, beside what the decoder costs: see flic_floor.cpp.
+// The plainest loop doing a frame's work, beside what the decoder costs: see flic_floor.cpp.
 #pragma once
 
 #include <string>
@@ -6,7 +6,8 @@
 
 namespace flicbench {
 
-// Prints, for each file, the decoder's and the floor's cost of its frames after the first.
-int kinds(const std::vector<std::string>& paths, int rounds);
+// Prints, for each file, the decoder's and the floor's processor time for its frames after the
+// first, and their ratio: the median (min-max) of `batches` batches of each, timed in turn.
+int kinds(const std::vector<std::string>& paths, int batches);
 
 }  // namespace flicbench

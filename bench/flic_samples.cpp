@@ -1,11 +1,12 @@
 // Sample animations for timing the player, and the in-memory figures beside them.
 //
-//   flic_samples write DIR      writes one file per kind of frame into DIR, each kind twice:
-//                               w-*.fl? from the writer below, e-*.fl? from the player's encoder
+//   flic_samples write DIR [FRAMES]  writes one file per kind of frame into DIR, of FRAMES
+//                               frames (60): w-*.fl? from the writer below (every kind of
+//                               chunk), e-*.fl? from the player's encoder (three kinds)
 //   flic_samples decode FILE N  decodes N passes of FILE in memory; prints µs per frame
 //   flic_samples copy           prints µs per 64000-byte copy (the floor of any frame)
 //   flic_samples kinds N FILE...  per file: the decoder beside the floor of its frames
-//                               (flic_floor.cpp), N rounds
+//                               (flic_floor.cpp), in processor time, N batches of each in turn
 //   flic_samples hash FILE      prints a number standing for every frame of one pass
 //   flic_samples hashes FILE    prints one such number per frame of one pass, a line each
 //   flic_samples mutate FILE SEED OUT   writes FILE with a few bytes after its header changed
@@ -13,11 +14,13 @@
 // The writer here emits the chunks straight from the published FLI/FLC layout and shares no
 // code with flic/'s encoder, so the timings rest on files from two independent writers.
 // Its frames are made of operations (skip, copy, run), not of differences between pictures.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -29,9 +32,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr int width = 320;
-constexpr int height = 200;
-constexpr int sampleFrames = 60;
+constexpr int defaultFrames = 60;
 
 void put16(Bytes& out, unsigned v) {
     out.push_back(static_cast<std::uint8_t>(v));
@@ -70,13 +71,13 @@ Bytes frameRecord(const std::vector<Bytes>& chunks) {
 }
 
 // The 128-byte header, then the records (frames + 1 of them: the last is the ring frame).
-Bytes file(bool flc, const std::vector<Bytes>& records) {
+Bytes file(bool flc, flic::Size size, const std::vector<Bytes>& records) {
     Bytes out;
     put32(out, 0);
     put16(out, flc ? 0xAF12 : 0xAF11);
     put16(out, static_cast<unsigned>(records.size() - 1));
-    put16(out, width);
-    put16(out, height);
+    put16(out, size.width);
+    put16(out, size.height);
     put16(out, 8);
     put16(out, 3);
     if (flc)
@@ -110,13 +111,13 @@ Bytes fullPalette(std::uint16_t type, int phase) {
 }
 
 // BYTE_RUN: each line in packets of 1..16 pixels, repeats and literal copies mixed.
-Bytes byteRun(std::mt19937& random) {
+Bytes byteRun(std::mt19937& random, flic::Size size) {
     Bytes data;
-    for (int y = 0; y < height; ++y) {
+    for (int y = 0; y < size.height; ++y) {
         Bytes line;
         int packets = 0;
-        for (int x = 0; x < width; ++packets) {
-            const int n = std::min<int>(width - x, static_cast<int>(random() % 16 + 1));
+        for (int x = 0; x < size.width; ++packets) {
+            const int n = std::min<int>(size.width - x, static_cast<int>(random() % 16 + 1));
             if (random() & 1) {
                 line.push_back(static_cast<std::uint8_t>(n));
                 line.push_back(static_cast<std::uint8_t>(random()));
@@ -132,61 +133,151 @@ Bytes byteRun(std::mt19937& random) {
     return chunk(flic::byteRun, data);
 }
 
-// Every line changed in packets of a small skip and 1..10 pixels (FLI) or pixel pairs (FLC).
-Bytes lineDelta(std::mt19937& random, bool flc) {
+// The packets of a delta's lines: a column skip and a run of `unit` pixels (1, or 2 for the
+// pixel pairs of DELTA_FLC) repeated or copied, drawn by `packet` until the line is full.
+struct Packet {
+    int skip;
+    int count;  // in units
+    bool copy;
+};
+
+// A delta chunk over `lines` lines from `first` (DELTA_FLI) or after a skip of `first` lines
+// (DELTA_FLC), each line's packets from `packet`, starting at column `column`.
+template <class NextPacket>
+Bytes lineDelta(std::mt19937& random, bool flc, flic::Size size, int first, int lines, int column,
+                NextPacket packet) {
+    const int unit = flc ? 2 : 1;
     Bytes data;
-    if (!flc) put16(data, 0);
-    put16(data, height);
-    for (int y = 0; y < height; ++y) {
+    if (!flc) put16(data, static_cast<unsigned>(first));
+    put16(data, static_cast<unsigned>(lines));
+    for (int y = 0; y < lines; ++y) {
         Bytes line;
         int packets = 0;
-        for (int x = 0;; ++packets) {
-            const int skip = static_cast<int>(random() % 4);
-            const int unit = flc ? 2 : 1;
-            const int n = static_cast<int>(random() % 10 + 1);
-            if (x + skip + n * unit > width) break;
-            line.push_back(static_cast<std::uint8_t>(skip));
-            const bool copy = random() & 1;
-            // FLI: positive copies; FLC: positive copies words. Negative repeats.
-            line.push_back(static_cast<std::uint8_t>(copy ? n : -n));
-            const int literal = copy ? n * unit : unit;
+        for (int x = column;; ++packets) {
+            const Packet p = packet(random, packets);
+            if (p.count == 0 || x + p.skip + p.count * unit > size.width) break;
+            line.push_back(static_cast<std::uint8_t>(p.skip + (packets == 0 ? column : 0)));
+            // Positive copies (FLC: words), negative repeats.
+            line.push_back(static_cast<std::uint8_t>(p.copy ? p.count : -p.count));
+            const int literal = p.copy ? p.count * unit : unit;
             for (int k = 0; k < literal; ++k) line.push_back(static_cast<std::uint8_t>(random()));
-            x += skip + n * unit;
+            x += p.skip + p.count * unit;
         }
-        if (flc)
+        if (flc) {
+            if (y == 0 && first > 0) put16(data, 0x10000u - static_cast<unsigned>(first));
             put16(data, static_cast<unsigned>(packets));
-        else
+        } else {
             data.push_back(static_cast<std::uint8_t>(packets));
+        }
         data.insert(data.end(), line.begin(), line.end());
     }
     return chunk(flc ? flic::deltaFlc : flic::deltaFli, data);
 }
 
-std::vector<Bytes> independentRecords(const std::string& kind, bool flc) {
+// Many short packets: a skip of 0..3 and 1..10 pixels (pairs), copies and repeats mixed.
+Packet shortPacket(std::mt19937& random, int) {
+    const int skip = static_cast<int>(random() % 4);
+    const int count = static_cast<int>(random() % 10 + 1);
+    return {skip, count, static_cast<bool>(random() & 1)};
+}
+
+// A scrolling picture as image editors write it: about 50 runs of 6 pixels on every line, most
+// one after the other, a few a pixel apart.
+Packet scrollPacket(std::mt19937& random, int) {
+    return {random() % 5 == 0 ? 1 : 0, 6, false};
+}
+
+// Whole-picture changes of a large picture: runs of 1..64 pixel pairs, most of them copies.
+Packet widePacket(std::mt19937& random, int) {
+    const int skip = static_cast<int>(random() % 3);
+    const int count = static_cast<int>(random() % 64 + 1);
+    return {skip, count, random() % 4 != 0};
+}
+
+// A sprite: one copy of 12 pixels (pairs) per line.
+Packet spritePacket(std::mt19937&, int index) {
+    return {0, index == 0 ? 12 : 0, true};
+}
+
+// A sample file: its name, format, size and the chunks of frame n (frame 0 is the first).
+struct Sample {
+    const char* name;
+    bool flc;
+    flic::Size size;
+    std::function<std::vector<Bytes>(std::mt19937&, int)> chunks;
+};
+
+std::vector<Sample> samples() {
+    const flic::Size screen{320, 200}, wide{640, 480};
+    // Frame 0 of every file: the whole table and a picture.
+    auto start = [](bool flc, flic::Size size) {
+        return [=](std::mt19937& random) {
+            return std::vector<Bytes>{fullPalette(flc ? flic::color256 : flic::color64, 0),
+                                      byteRun(random, size)};
+        };
+    };
+    auto delta = [&](const char* name, bool flc, flic::Size size,
+                     Packet (*packet)(std::mt19937&, int)) {
+        return Sample{
+            name, flc, size, [=](std::mt19937& random, int n) {
+                if (n == 0) return start(flc, size)(random);
+                return std::vector<Bytes>{lineDelta(random, flc, size, 0, size.height, 0, packet)};
+            }};
+    };
+    auto sprite = [&](const char* name, bool flc) {
+        return Sample{name, flc, screen, [=](std::mt19937& random, int n) {
+                          if (n == 0) return start(flc, screen)(random);
+                          const int x = (n * 5) % 200, y = (n * 3) % 170;
+                          return std::vector<Bytes>{
+                              lineDelta(random, flc, screen, y, 24, x & ~1, spritePacket)};
+                      }};
+    };
+    auto every = [&](const char* name, bool flc, std::function<Bytes(std::mt19937&, int)> make) {
+        return Sample{name, flc, screen, [=](std::mt19937& random, int n) {
+                          if (n == 0) return start(flc, screen)(random);
+                          return std::vector<Bytes>{make(random, n)};
+                      }};
+    };
+    auto noise = [](std::mt19937& random, int) {
+        Bytes pixels(flic::pictureSize);
+        for (auto& p : pixels) p = static_cast<std::uint8_t>(random());
+        return chunk(flic::fliCopy, pixels);
+    };
+    return {
+        delta("w-scroll.fli", false, screen, scrollPacket),
+        delta("w-delta.fli", false, screen, shortPacket),
+        delta("w-delta.flc", true, screen, shortPacket),
+        delta("w-wide.flc", true, wide, widePacket),
+        sprite("w-sprite.fli", false),
+        sprite("w-sprite.flc", true),
+        every("w-brun.fli", false, [=](std::mt19937& r, int) { return byteRun(r, screen); }),
+        every("w-brun.flc", true, [=](std::mt19937& r, int) { return byteRun(r, screen); }),
+        every("w-copy.fli", false, noise),
+        every("w-black.fli", false, [](std::mt19937&, int) { return chunk(flic::black, {}); }),
+        every("w-palette.fli", false,
+              [](std::mt19937&, int n) { return fullPalette(flic::color64, n); }),
+        every("w-palette.flc", true,
+              [](std::mt19937&, int n) { return fullPalette(flic::color256, n); }),
+    };
+}
+
+// The sample of `frames` frames (and the ring frame after them).
+Bytes sampleFile(const Sample& sample, int frames) {
     std::mt19937 random(7);
-    const std::uint16_t colourType = flc ? flic::color256 : flic::color64;
     std::vector<Bytes> records;
-    for (int n = 0; n <= sampleFrames; ++n) {
-        std::vector<Bytes> chunks;
-        if (n == 0 || kind == "palette") chunks.push_back(fullPalette(colourType, n));
-        if (n == 0 || kind == "brun")
-            chunks.push_back(byteRun(random));
-        else if (kind == "delta")
-            chunks.push_back(lineDelta(random, flc));
-        records.push_back(frameRecord(chunks));
-    }
-    return records;
+    for (int n = 0; n <= frames; ++n) records.push_back(frameRecord(sample.chunks(random, n)));
+    return file(sample.flc, sample.size, records);
 }
 
 // Pictures for the player's encoder, one sequence per kind of frame it should pick.
-std::vector<flic::Frame> encoderFrames(const std::string& kind) {
+std::vector<flic::Frame> encoderFrames(const std::string& kind, int count) {
     std::mt19937 random(11);
     std::vector<flic::Frame> frames;
     flic::Frame frame;
     frame.pixels.assign(flic::pictureSize, 0);
     for (int i = 0; i < 768; ++i) frame.palette[i] = static_cast<std::uint8_t>(i % 64);
     for (auto& p : frame.pixels) p = static_cast<std::uint8_t>(random() % 8);
-    for (int n = 0; n < sampleFrames; ++n) {
+    for (int n = 0; n < count; ++n) {
         if (kind == "brun") {
             // A new picture of horizontal runs each frame.
             for (int i = 0; i < 64000;) {
@@ -222,14 +313,16 @@ bool writeFile(const std::string& path, const Bytes& bytes) {
     return static_cast<bool>(out);
 }
 
-int writeAll(const std::string& dir) {
+int writeAll(const std::string& dir, int frames) {
     bool ok = true;
+    for (const Sample& sample : samples())
+        ok &= writeFile(dir + "/" + sample.name, sampleFile(sample, frames));
     for (const std::string kind : {"delta", "brun", "palette"}) {
         for (const bool flc : {false, true}) {
             const std::string ext = flc ? ".flc" : ".fli";
-            ok &= writeFile(dir + "/w-" + kind + ext, file(flc, independentRecords(kind, flc)));
             const auto format = flc ? flic::Format::Flc : flic::Format::Fli;
-            ok &= writeFile(dir + "/e-" + kind + ext, flic::encode(encoderFrames(kind), format, 5));
+            ok &= writeFile(dir + "/e-" + kind + ext,
+                            flic::encode(encoderFrames(kind, frames), format, 5));
         }
     }
     return ok ? 0 : 1;
@@ -241,7 +334,8 @@ double nowUs() {
         .count();
 }
 
-// A file in memory and what decoding it needs.
+// A file in memory and what decoding it needs: a 320x200 file as the player decodes it (the
+// player's frame buffer), one of another size at its size with records as large as the file.
 struct Decoding {
     explicit Decoding(const std::string& path) : path(path) {
         std::ifstream in(path, std::ios::binary);
@@ -256,14 +350,21 @@ struct Decoding {
             std::fprintf(stderr, "flic_samples: %s is no FLI/FLC file\n", path.c_str());
             return false;
         }
-        flic::walkPass(source, *header, buffer, &picture, &colours, visit);
+        const flic::Size size{header->width, header->height};
+        if (size == flic::Size{}) {
+            flic::Picture picture{pixels.data(), flic::pictureSize};
+            flic::walkPass(source, *header, buffer, &picture, &colours, visit);
+        } else {
+            pixels.resize(std::max(size.pixels(), flic::pictureSize));
+            Bytes large(bytes.size() + 1);
+            flic::walkPass(source, *header, large, pixels, size, &colours, visit);
+        }
         return true;
     }
     std::string path;
     Bytes bytes;
     Bytes buffer = Bytes(flic::frameBufferSize + 1);
     Bytes pixels = Bytes(flic::pictureSize);
-    flic::Picture picture{pixels.data(), flic::pictureSize};
     flic::PaletteSink colours;
 };
 
@@ -345,7 +446,8 @@ int copy() {
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
-    if (command == "write" && argc == 3) return writeAll(argv[2]);
+    if (command == "write" && (argc == 3 || argc == 4))
+        return writeAll(argv[2], argc == 4 ? std::atoi(argv[3]) : defaultFrames);
     if (command == "decode" && argc == 4) return decode(argv[2], std::atoi(argv[3]));
     if (command == "copy" && argc == 2) return copy();
     if (command == "kinds" && argc >= 4)
@@ -356,7 +458,7 @@ int main(int argc, char** argv) {
     if (command == "mutate" && argc == 5)
         return mutate(argv[2], static_cast<unsigned>(std::atoi(argv[3])), argv[4]);
     std::fprintf(stderr,
-                 "usage: flic_samples write DIR | decode FILE PASSES | copy | hash FILE | "
-                 "hashes FILE | mutate FILE SEED OUT | kinds ROUNDS FILE...\n");
+                 "usage: flic_samples write DIR [FRAMES] | decode FILE PASSES | copy | hash FILE | "
+                 "hashes FILE | mutate FILE SEED OUT | kinds BATCHES FILE...\n");
     return 2;
 }

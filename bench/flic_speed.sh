@@ -1,78 +1,80 @@
 #!/bin/sh
-# Steady-state speed of each kind of FLI/FLC frame beside ffmpeg and beside the floor.
+# Steady-state speed of each kind of FLI/FLC frame: the decoder beside its floor and beside
+# ffmpeg, in processor time.
 #
-#   bench/flic_speed.sh [BUILD_DIR] [LOW_PASSES] [HIGH_PASSES] [RUNS]
+#   bench/flic_speed.sh [BUILD_DIR] [PASSES] [RUNS] [BATCHES]
 #
-# play (headless, on the virtual clock, read from disk with -d, `-t0 -mN`) and ffmpeg
-# (`-stream_loop N-1 ... -f null -`) each decode every file LOW and HIGH passes, in turn, RUNS
-# times; a figure per frame is the slope between the two pass counts (the difference of the
-# median wall times over the difference of frames), so start-up and set-up cancel out. Beside
-# them, from `flic_samples kinds`: the decoder alone in memory, per frame and per packet, and
-# the floor (a walk of the packets plus the span writes, see flic_floor.cpp); and a 64000-byte
-# copy. The samples come from bench/flic_samples (w-* its own writer, e-* the player's
-# encoder); the game's intro is timed too. A figure, not a test: the machine's load moves it.
+# The samples come from bench/flic_samples (w-* its own writer, one file per kind of chunk;
+# e-* the player's encoder), each written twice: of N and of 2N frames, the same first frame
+# and N more of the same kind. Decoder and floor: `flic_samples kinds BATCHES` (flic_floor.cpp:
+# the plainest loop doing the same work, timed in turn with the decoder). ffmpeg: the processor
+# time (user + system, `-benchmark`) of PASSES passes of each file, RUNS times in turn; a figure
+# per frame is the slope between the two files (the difference over the N extra frames of
+# every pass), so start-up, the first frame and set-up cancel out. The game's intro, when the
+# build has it, is one file: its slope is between PASSES and 2 x PASSES passes. Every figure is
+# the median (min-max) of its runs. A figure, not a test: the machine's load moves it.
 set -eu
 
 build=${1:-build}
-low=${2:-200}
-high=${3:-1000}
-runs=${4:-3}
+passes=${2:-100}
+runs=${3:-5}
+batches=${4:-15}
+frames=60
 samples="$build/bench/flic_samples"
-play="$build/tavro/play"
-intro="$build/tavro/fmv/zorvan.fli"
-for tool in "$samples" "$play"; do
-    [ -x "$tool" ] || { echo "flic_speed: $tool is not built (cmake -DTAVRO_BENCH=ON)" >&2; exit 1; }
-done
+[ -x "$samples" ] || { echo "flic_speed: $samples is not built (cmake -DTAVRO_BENCH=ON)" >&2; exit 1; }
 command -v ffmpeg >/dev/null 2>&1 || { echo "flic_speed: ffmpeg is not installed" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$samples" write "$work"
-[ -f "$intro" ] && cp "$intro" "$work/intro.fli"
+mkdir "$work/short" "$work/long"
+"$samples" write "$work/short" "$frames"
+"$samples" write "$work/long" $((2 * frames))
+intro="$build/tavro/fmv/zorvan.fli"
+[ -f "$intro" ] && cp "$intro" "$work/short/intro.fli"
 
-now_ns() { date +%s%N; }
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-# frames in one pass: the header's count (offset 6, 16 bits little-endian)
-frames_of() { od -An -tu2 -j6 -N2 "$1" | tr -d ' '; }
+# The processor seconds of one ffmpeg run over PASSES passes of FILE (or as many as given).
+ffmpeg_seconds() {
+    ffmpeg -hide_banner -nostats -benchmark -stream_loop $((${2:-$passes} - 1)) -i "$1" -f null - \
+        </dev/null 2>&1 |
+        sed -n 's/^bench: utime=\([0-9.]*\)s stime=\([0-9.]*\)s.*/\1 \2/p' |
+        awk '{ printf "%.6f\n", $1 + $2 }'
+}
+# frames in one pass: the header's count (offset 6, 16 bits little-endian) and the ring frame
+frames_of() { echo $(($(od -An -tu2 -j6 -N2 "$1" | tr -d ' ') + 1)); }
+# "median min max" of the numbers on standard input.
+spread() {
+    sort -g | awk '{ v[NR] = $1 } END { printf "%s %s %s\n", v[int((NR + 1) / 2)], v[1], v[NR] }'
+}
 
-run_play() {
-    TAVRO_VIDEO=headless TAVRO_CLOCK=virtual TAVRO_AUDIO=none "$play" -t0 -m"$2" -d "$1" >/dev/null
-}
-run_ffmpeg() {
-    ffmpeg -v error -stream_loop $(($2 - 1)) -i "$1" -f null - </dev/null
-}
-# The median wall time in ns of RUNS runs of play and of ffmpeg on FILE at PASSES, in turn.
-time_pair() {
-    : >"$work/p" && : >"$work/f"
+"$samples" kinds "$batches" "$work"/short/*.fl? | tail -n +3 >"$work/kinds"
+printf '%-14s %-10s %7s %7s  %-20s %-20s %-17s %-20s %s\n' file chunks size packets \
+    "decoder us/frame" "floor us/frame" "decoder/floor" "ffmpeg us/frame" "ffmpeg/decoder"
+for short in "$work"/short/*.fl?; do
+    name=$(basename "$short")
+    long="$work/long/$name"
+    : >"$work/slopes"
     i=0
     while [ "$i" -lt "$runs" ]; do
-        t=$(now_ns); run_play "$1" "$2"; echo $(($(now_ns) - t)) >>"$work/p"
-        t=$(now_ns); run_ffmpeg "$1" "$2"; echo $(($(now_ns) - t)) >>"$work/f"
+        if [ -f "$long" ]; then
+            a=$(ffmpeg_seconds "$short")
+            b=$(ffmpeg_seconds "$long")
+            n=$((passes * frames))
+        else
+            a=$(ffmpeg_seconds "$short")
+            b=$(ffmpeg_seconds "$short" $((2 * passes)))
+            n=$((passes * $(frames_of "$short")))
+        fi
+        awk -v a="$a" -v b="$b" -v n="$n" 'BEGIN { printf "%.4f\n", (b - a) / n * 1e6 }' \
+            >>"$work/slopes"
         i=$((i + 1))
     done
-    echo "$(median <"$work/p") $(median <"$work/f")"
-}
-
-printf '64000-byte copy: %s us\n' "$("$samples" copy)"
-printf 'steady state: the slope between %s and %s passes, medians of %s runs\n\n' "$low" "$high" "$runs"
-"$samples" kinds 200 "$work"/*.fl? | tail -n +3 >"$work/kinds"
-printf '%-14s %-12s %8s %8s %8s %8s %8s %8s %7s\n' file chunks packets play play decode floor ffmpeg ratio
-printf '%-14s %-12s %8s %8s %8s %8s %8s %8s %7s\n' "" "" /frame us/frame ns/pkt us/frame us/frame us/frame ""
-for file in "$work"/*.fl?; do
-    name=$(basename "$file")
-    frames=$(frames_of "$file")
-    set -- $(time_pair "$file" "$low")
-    play_low=$1 ffmpeg_low=$2
-    set -- $(time_pair "$file" "$high")
-    play_high=$1 ffmpeg_high=$2
-    awk -v name="$name" -v n=$(((high - low) * frames)) -v pl="$play_low" -v ph="$play_high" \
-        -v fl="$ffmpeg_low" -v fh="$ffmpeg_high" '
-        $1 == name { kind = $2; packets = $3; decode = $4; floor = $9 }
-        END {
-            play = (ph - pl) / n / 1000; ffmpeg = (fh - fl) / n / 1000
-            sub(/[+].*/, "+", kind)
-            printf "%-14s %-12s %8d %8.2f %8.2f %8.2f %8.2f %8.2f %6.1fx\n", name, kind, packets,
-                play, (packets > 0 ? play * 1000 / packets : 0), decode, floor, ffmpeg,
-                (play > 0 ? ffmpeg / play : 0)
+    set -- $(spread <"$work/slopes")
+    awk -v name="$name" -v fm="$1" -v fl="$2" -v fh="$3" '
+        $1 == name {
+            kind = $2; sub(/[+].*/, "+", kind)
+            decoder = $5
+            printf "%-14s %-10s %7s %7s  %-20s %-20s %-17s %-20s %.1fx\n", name, kind, $3, $4,
+                $5 " " $6, $7 " " $8, $9 " " $10,
+                sprintf("%.2f (%.2f-%.2f)", fm, fl, fh), (decoder > 0 ? fm / decoder : 0)
         }' "$work/kinds"
 done

@@ -134,11 +134,18 @@ struct Output {
     }
 };
 
-// Runs are short (a packet holds at most 127 pixels, or 127 pairs, and most hold a few) and
-// copies and repeats come in no order a branch could learn. Away from the ends of the data and
-// of the picture a run is therefore put in whole 16-byte blocks without a branch on its kind or
-// its length, and the block just past the run is put back as the chunk found it. Near the ends
-// the exact per-packet path below is taken.
+// Runs are short (a packet holds at most 128 pixels, or 128 pairs, and most hold a few). Away
+// from the ends of the data and of the picture a line's packets go one of two ways:
+//  - steady: a branch on each packet's kind and on its length, and exact stores (two 4-byte
+//    stores that overlap cover a run of 4 to 8 bytes). While a line's packets keep to one
+//    kind and length (a scrolled picture: runs after runs of a few pixels) the branches are
+//    predicted, and the next packet is found without waiting for this one's count.
+//  - mixed: no branch on kind or length: whole 16-byte blocks that may reach past the run's
+//    end, the kind chosen by a mask, and the bytes past the run put back as the chunk found
+//    them. Copies and repeats that alternate in no order a branch could learn would miss it on
+//    every other packet; here each packet waits for the count of the one before instead.
+// A line goes the way recent lines favoured (see Tally). Near the ends the exact per-packet
+// path below is taken.
 using Block = std::uint8_t __attribute__((vector_size(16)));
 
 inline Block load(const std::uint8_t* from) {
@@ -149,27 +156,97 @@ inline Block load(const std::uint8_t* from) {
 inline void store(std::uint8_t* to, Block b) {
     std::memcpy(to, &b, sizeof b);
 }
+inline std::uint64_t load8(const std::uint8_t* from) {
+    std::uint64_t v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+}
+inline void store8(std::uint8_t* to, std::uint64_t v) {
+    std::memcpy(to, &v, sizeof v);
+}
 
 // The room a block-wise run needs beyond where it starts, in the input and in the picture:
-// the longest run (254 bytes) rounded up to blocks, and the two blocks put back after it.
+// the longest run (256 bytes: 128 pairs) and the two blocks put back after it.
 constexpr std::size_t blockSlack = 256 + 32;
 
-// The picture of a chunk put block-wise. Bytes past a run are put back from `before`, the
-// picture as the chunk found it: for a large chunk a copy, since reading back the bytes the
-// packet before has just written stalls the processor on every packet. The copy holds only
-// from `high` on (the end of the furthest run put so far): a run is put block-wise only there.
-// A picture smaller than the slack is put the exact way only.
-struct Blocks {
-    std::uint8_t* pixels;
-    const std::uint8_t* before;
-    std::size_t high;
-    std::size_t limit;  // the last start of a block-wise run
-    bool usable;
+// Whether a run of n bytes is 4 to 8 long (below 4 the difference wraps round).
+inline bool fourToEight(std::size_t n) {
+    return n - 4 <= 4;
+}
+
+// What recent lines' packets were like, to choose the way of the next line: how many there
+// were, how many copied, and how many runs were not 4 to 8 bytes long. Each line counts as
+// much as all the lines before it together, so that a line of few packets does not decide alone.
+struct Tally {
+    unsigned packets = 0;
+    unsigned copies = 0;
+    unsigned otherLengths = 0;
+    // More than one packet in eight of the rarer kind, or of the rarer length, would miss the
+    // steady way's branches too often.
+    bool mixed() const {
+        return 8 * std::min(copies, packets - copies) > packets ||
+               8 * std::min(otherLengths, packets - otherLengths) > packets;
+    }
+    void add(const Tally& line) {
+        packets = packets / 2 + line.packets;
+        copies = copies / 2 + line.copies;
+        otherLengths = otherLengths / 2 + line.otherLengths;
+    }
 };
 
-// Puts n bytes (n <= 254) at `to`: the literal bytes at `from`, or the repeating pattern; the
-// blocks after them (as many as `First`) come from `after`. `First` blocks are put whatever the
-// length (most runs fit in them: one for pixels, two for pixel pairs), more only for the long runs.
+// The picture of a chunk put block-wise. The mixed way puts the bytes past a run back from
+// `before`, the picture as the chunk found it. That is the picture itself until a mixed line of
+// many packets comes: then reading back the bytes the packet before has just written would
+// stall the processor on every packet, and `before` becomes a copy, made as the lines come
+// (from `lineStart` on, in stretches, so that copies come in few calls). The copy holds from
+// `high` (the end of the furthest run put so far) to `copied`: a run is put block-wise only
+// there (the steady way writes nothing past its runs, so the copy stays true). A picture
+// smaller than the slack is put the exact way only.
+struct Blocks {
+    std::uint8_t* pixels;
+    std::uint8_t* before;
+    std::size_t size;  // of the picture
+    std::size_t high = 0;
+    std::size_t limit;  // the last start of a mixed-way run
+    std::size_t copied = 0;
+    bool usable;
+    bool mayCopy;          // the chunk is large enough for a copy to pay
+    bool copying = false;  // `before` is the copy
+    Tally recent;          // the next line goes the mixed way when it says so
+
+    Blocks(const Input& in, const Output& out)
+        : pixels(out.pixels),
+          before(out.pixels),
+          size(out.size),
+          limit(out.size >= blockSlack ? out.size - blockSlack : 0),
+          usable(out.size >= blockSlack),
+          mayCopy(in.left() >= 512) {}
+
+    // Makes `before` hold the line from `lineStart` to `lineEnd` of `packets` packets.
+    void cover(std::size_t lineStart, std::size_t lineEnd, unsigned packets) {
+        constexpr unsigned manyPackets = 8;
+        constexpr std::size_t stretch = 65536;
+        if (!copying) {
+            if (!mayCopy || packets < manyPackets) return;
+            thread_local std::vector<std::uint8_t> copy;
+            if (copy.size() < size) copy.resize(size);
+            before = copy.data();
+            copying = true;
+            limit = 0;  // nothing is copied yet
+        }
+        if (lineStart >= size || lineEnd + blockSlack <= copied || copied >= size) return;
+        const std::size_t from = std::max(copied, lineStart);
+        const std::size_t to = std::min(size, std::max(lineEnd + blockSlack, from + stretch));
+        std::memcpy(before + from, pixels + from, to - from);
+        copied = to;
+        limit = copied - blockSlack;
+    }
+};
+
+// Puts n bytes (n <= 256) at `to` in 16-byte blocks: the literal bytes at `from`, or the
+// repeating pattern; the blocks after them (as many as `First`) come from `after`. `First`
+// blocks are put whatever the length (most runs fit in them: one for pixels, two for pixel
+// pairs), more only for the long runs.
 template <std::size_t First>
 inline void putRun(std::uint8_t* to, const std::uint8_t* from, std::size_t n, bool repeat,
                    Block pattern, const std::uint8_t* after) {
@@ -193,60 +270,227 @@ inline Block repeatedPair(std::uint8_t left, std::uint8_t right) {
     return reinterpret_cast<Block>(Words{} + static_cast<std::uint16_t>(left | right << 8));
 }
 
-// The packets of one line that can be put block-wise, from the first: a packet is taken when
-// its header and its longest run lie inside the data and its run, past its skip, inside the
-// picture with room to spare. Returns how many were taken; the rest go the exact way.
-// `Skip` says whether packets start with a column skip, `Pairs` whether runs are of pixel pairs
-// (DELTA_FLC), `RepeatWhenPositive` which sign of the count repeats (BYTE_RUN: positive).
-template <bool Skip, bool Pairs, bool RepeatWhenPositive>
-unsigned blockPackets(Input& in, Blocks& blocks, std::size_t& atRef, unsigned packets) {
-    constexpr std::size_t header = Skip ? 2 : 1;
-    if (!blocks.usable || in.left() < blockSlack + header) return 0;
-    const std::uint8_t* at = in.at;
-    const std::uint8_t* const last = in.end - blockSlack - header;
-    std::size_t to = atRef;
-    // Kept in locals: the stores into the picture could otherwise alias them, and reloading
-    // them would lengthen every packet.
-    std::uint8_t* const pixels = blocks.pixels;
-    const std::uint8_t* const before = blocks.before;
-    const std::size_t limit = blocks.limit;
-    std::size_t high = blocks.high;
-    unsigned p = 0;
-    for (; p < packets && at <= last; ++p) {
-        const std::size_t start = Skip ? to + at[0] : to;
-        if (start > limit || start < high) break;
-        const int n = static_cast<std::int8_t>(at[header - 1]);
-        const bool repeat = RepeatWhenPositive ? n >= 0 : n < 0;
-        const std::size_t count = static_cast<std::size_t>(n < 0 ? -n : n);
-        const std::size_t bytes = Pairs ? 2 * count : count;
-        const std::uint8_t* run = at + header;
-        putRun<Pairs ? 2 : 1>(pixels + start, run, bytes, repeat,
-                              Pairs ? repeatedPair(run[0], run[1]) : repeated(run[0]),
-                              before + start + bytes);
-        at = run + (repeat ? (Pairs ? 2 : 1) : bytes);
-        to = start + bytes;
-        high = to;
+inline void store4(std::uint8_t* to, std::uint32_t v) {
+    std::memcpy(to, &v, sizeof v);
+}
+inline std::uint32_t load4(const std::uint8_t* from) {
+    std::uint32_t v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+}
+
+// Exact writes of n bytes (n <= 256) for the steady way: two stores that overlap in the
+// middle cover any length from 4 to 8 (most runs), others take a few more. Nothing past the
+// run is touched, so nothing needs putting back and no copy of the picture is read.
+// A repeat: `word` is its byte or pixel pair repeated to 8 bytes (n is even for pairs, so the
+// stores at n - 4 and n - 8 keep the pair's order).
+inline void fillOther(std::uint8_t* to, std::uint64_t word, std::size_t n) {
+    if (n > 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8) store8(to + i, word);
+        store8(to + n - 8, word);
+    } else if (n >= 2) {
+        std::memcpy(to, &word, 2);
+        std::memcpy(to + n - 2, &word, 2);
+    } else if (n == 1) {
+        *to = static_cast<std::uint8_t>(word);
     }
-    blocks.high = high;
-    in.at = at;
-    atRef = to;
+}
+inline void fillExactly(std::uint8_t* to, std::uint64_t word, std::size_t n, Tally& tally) {
+    if (fourToEight(n)) [[likely]] {
+        store4(to, static_cast<std::uint32_t>(word));
+        store4(to + n - 4, static_cast<std::uint32_t>(word));
+    } else {
+        fillOther(to, word, n);
+        ++tally.otherLengths;
+    }
+}
+inline void copyOther(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+    if (n > 16) {
+        for (std::size_t i = 0; i + 16 < n; i += 16) store(to + i, load(from + i));
+        store(to + n - 16, load(from + n - 16));
+    } else if (n > 8) {
+        const std::uint64_t first = load8(from), last = load8(from + n - 8);
+        store8(to, first);
+        store8(to + n - 8, last);
+    } else if (n >= 2) {
+        std::uint16_t first, last;
+        std::memcpy(&first, from, 2);
+        std::memcpy(&last, from + n - 2, 2);
+        std::memcpy(to, &first, 2);
+        std::memcpy(to + n - 2, &last, 2);
+    } else if (n == 1) {
+        *to = *from;
+    }
+}
+inline void copyExactly(std::uint8_t* to, const std::uint8_t* from, std::size_t n, Tally& tally) {
+    if (fourToEight(n)) [[likely]] {
+        const std::uint32_t first = load4(from), last = load4(from + n - 4);
+        store4(to, first);
+        store4(to + n - 4, last);
+    } else {
+        copyOther(to, from, n);
+        ++tally.otherLengths;
+    }
+    ++tally.copies;
+}
+
+// How a chunk's packets are laid out: whether they start with a column skip, whether runs are
+// of pixel pairs (DELTA_FLC), which sign of the count repeats (BYTE_RUN: positive).
+template <bool Skip, bool Pairs, bool RepeatWhenPositive>
+struct Layout {
+    static constexpr std::size_t header = Skip ? 2 : 1;
+    static constexpr std::size_t patternBytes = Pairs ? 2 : 1;
+    static std::size_t start(const std::uint8_t* at, std::size_t to) {
+        return Skip ? to + at[0] : to;
+    }
+    // The signed count, as wide as a position (so that no widening lengthens a packet).
+    static std::ptrdiff_t count(const std::uint8_t* at) {
+        return static_cast<std::int8_t>(at[header - 1]);
+    }
+    static bool repeats(std::ptrdiff_t n) { return RepeatWhenPositive ? n >= 0 : n < 0; }
+    static constexpr std::size_t bytes(std::ptrdiff_t n) {
+        const auto count = static_cast<std::size_t>(n < 0 ? -n : n);
+        return Pairs ? 2 * count : count;
+    }
+    // The same where the kind is known, so the sign is too.
+    static std::size_t repeatBytes(std::ptrdiff_t n) {
+        return bytesOf(RepeatWhenPositive ? n : -n);
+    }
+    static std::size_t copyBytes(std::ptrdiff_t n) { return bytesOf(RepeatWhenPositive ? -n : n); }
+    static std::size_t bytesOf(std::ptrdiff_t count) {
+        return static_cast<std::size_t>(Pairs ? 2 * count : count);
+    }
+    // A repeat's byte or pixel pair, repeated to 8 bytes.
+    static std::uint64_t word(const std::uint8_t* run) {
+        return Pairs ? 0x0001000100010001ULL * (run[0] | run[1] << 8)
+                     : 0x0101010101010101ULL * run[0];
+    }
+};
+
+// The cursors of a line's block-wise packets, kept in locals: the stores into the picture could
+// otherwise alias them, and reloading them would lengthen every packet.
+struct Line {
+    const std::uint8_t* at;    // the next packet
+    const std::uint8_t* last;  // the last packet start with room for its longest run
+    std::size_t to;            // where the next run goes (before its skip)
+    std::uint8_t* pixels;
+    const std::uint8_t* before;
+    std::size_t limit;
+};
+
+// The steady way (see above) for `packets` packets at most, each checked against the ends of
+// the data and of the picture when `Checked`. Returns how many were taken, and tallies their
+// kinds and lengths (in the branches less taken, where it costs nothing on most packets).
+// Repeats are taken as the likelier kind (the code that falls through): a scrolled picture is
+// runs after runs.
+template <class L, bool Checked>
+unsigned steadyRun(Line& line, unsigned packets, Tally& tally) {
+    unsigned left = packets;
+    for (; left && (!Checked || line.at <= line.last); --left) {
+        const std::size_t start = L::start(line.at, line.to);
+        if (Checked && start > line.limit) break;
+        const std::ptrdiff_t n = L::count(line.at);
+        const std::uint8_t* run = line.at + L::header;
+        if (L::repeats(n)) [[likely]] {
+            const std::size_t bytes = L::repeatBytes(n);
+            fillExactly(line.pixels + start, L::word(run), bytes, tally);
+            line.at = run + L::patternBytes;
+            line.to = start + bytes;
+        } else {
+            const std::size_t bytes = L::copyBytes(n);
+            copyExactly(line.pixels + start, run, bytes, tally);
+            line.at = run + bytes;
+            line.to = start + bytes;
+        }
+    }
+    return packets - left;
+}
+
+// How many packets are sure to lie inside the data and the picture whatever their skips and
+// lengths: each takes at most `longestPacket` bytes of data and moves on `furthestStep` in the
+// picture.
+template <class L>
+unsigned surePackets(const Line& line) {
+    if (line.at > line.last || line.to > line.limit) return 0;
+    constexpr std::size_t longestPacket = L::header + L::bytes(-128);
+    constexpr std::size_t furthestStep = (L::header == 2 ? 255 : 0) + L::bytes(-128);
+    return static_cast<unsigned>(
+        std::min(static_cast<std::size_t>(line.last - line.at) / longestPacket,
+                 (line.limit - line.to) / furthestStep));
+}
+
+// The steady way: the sure packets without checks (two branches fewer on every packet), the
+// rest checked. All are tallied.
+template <class L>
+unsigned steadyPackets(Line& line, unsigned packets, Tally& tally) {
+    const unsigned sure = std::min(packets, surePackets<L>(line));
+    steadyRun<L, false>(line, sure, tally);
+    tally.packets = sure + steadyRun<L, true>(line, packets - sure, tally);
+    return tally.packets;
+}
+
+// The mixed way (see above) for `packets` packets at most, tallied when `Tallied`. Returns how
+// many were taken.
+template <class L, bool Tallied>
+unsigned mixedRun(Line& line, unsigned packets, Tally& tally) {
+    unsigned p = 0;
+    for (; p < packets && line.at <= line.last; ++p) {
+        const std::size_t start = L::start(line.at, line.to);
+        if (start > line.limit) break;
+        const std::ptrdiff_t n = L::count(line.at);
+        const bool repeat = L::repeats(n);
+        const std::size_t bytes = L::bytes(n);
+        const std::uint8_t* run = line.at + L::header;
+        putRun<L::patternBytes>(
+            line.pixels + start, run, bytes, repeat,
+            L::patternBytes == 2 ? repeatedPair(run[0], run[1]) : repeated(run[0]),
+            line.before + start + bytes);
+        line.at = run + (repeat ? L::patternBytes : bytes);
+        line.to = start + bytes;
+        if (Tallied) {
+            tally.copies += !repeat;
+            tally.otherLengths += !fourToEight(bytes);
+        }
+    }
     return p;
 }
 
-// A chunk reads back from a copy of the part of the picture it covers (bytes `from` to `to`),
-// unless it is too small for the copy to pay.
-Blocks blocksFor(const Input& in, const Output& out, std::size_t from = 0,
-                 std::size_t to = SIZE_MAX) {
-    constexpr std::size_t fewPackets = 512;
-    const bool usable = out.size >= blockSlack;
-    const std::size_t limit = usable ? out.size - blockSlack : 0;
-    to = std::min(to, out.size);
-    if (in.left() < fewPackets || from >= to || to - from < blockSlack)
-        return {out.pixels, out.pixels, 0, limit, usable};
-    thread_local std::vector<std::uint8_t> copy;
-    if (copy.size() < out.size) copy.resize(out.size);
-    std::memcpy(copy.data() + from, out.pixels + from, to - from);
-    return {out.pixels, copy.data(), 0, to - blockSlack, usable};
+// The mixed way: only the first packets are tallied (as many tell the next line's way well
+// enough, and counting lengthens every packet here).
+template <class L>
+unsigned mixedPackets(Line& line, unsigned packets, Tally& tally) {
+    constexpr unsigned tallied = 8;
+    const unsigned first = mixedRun<L, true>(line, std::min(packets, tallied), tally);
+    tally.packets = first;
+    if (first < std::min(packets, tallied)) return first;  // at an end of the data or picture
+    return first + mixedRun<L, false>(line, packets - first, tally);
+}
+
+// The packets of one line that can be put block-wise, from the first: a packet is taken when
+// its header and its longest run lie inside the data and its run, past its skip, inside the
+// picture (and the copy) with room to spare. Returns how many were taken; the rest go the exact
+// way. `lineEnd` is where the line ends in the picture.
+template <class L>
+unsigned blockPackets(Input& in, Blocks& blocks, std::size_t& at, std::size_t lineEnd,
+                      unsigned packets) {
+    if (!blocks.usable || in.left() < blockSlack + L::header || at < blocks.high) return 0;
+    const bool mixed = blocks.recent.mixed();
+    if (mixed) blocks.cover(at, lineEnd, packets);
+    // The steady way reads nothing back, so it may go to the end of the picture.
+    Line line{in.at,
+              in.end - blockSlack - L::header,
+              at,
+              blocks.pixels,
+              blocks.before,
+              mixed ? blocks.limit : blocks.size - blockSlack};
+    Tally tally;
+    const unsigned taken =
+        mixed ? mixedPackets<L>(line, packets, tally) : steadyPackets<L>(line, packets, tally);
+    blocks.recent.add(tally);
+    blocks.high = std::max(blocks.high, line.to);
+    in.at = line.at;
+    at = line.to;
+    return taken;
 }
 
 // Copies up to n bytes of the input: a copy cut short by the data or by the picture fails.
@@ -309,13 +553,14 @@ bool decodeWideByteRun(Input in, const Output& out) {
 // That is how 320-pixel lines have always been read; other widths go by the width.
 bool decodeByteRun(Input in, const Output& out) {
     if (out.width != 320) return decodeWideByteRun(in, out);
-    Blocks blocks = blocksFor(in, out);
+    Blocks blocks(in, out);
     for (unsigned line = 0; line < out.height; ++line) {
         std::size_t at = line * out.width;
         if (!in.has(1)) return false;
         const unsigned packets = in.u8();
-        for (unsigned p = blockPackets<false, false, true>(in, blocks, at, packets); p < packets;
-             ++p) {
+        for (unsigned p =
+                 blockPackets<Layout<false, false, true>>(in, blocks, at, at + out.width, packets);
+             p < packets; ++p) {
             if (!in.has(1)) return false;
             const int n = static_cast<std::int8_t>(in.u8());
             if (n >= 0) {
@@ -337,13 +582,14 @@ bool decodeDeltaFli(Input in, const Output& out) {
     if (!in.has(4)) return false;
     std::size_t lineStart = in.u16() * out.width;
     const unsigned count = in.u16();
-    Blocks blocks = blocksFor(in, out, lineStart, lineStart + count * out.width + blockSlack);
+    Blocks blocks(in, out);
     for (unsigned line = 0; line < count; ++line, lineStart += out.width) {
         if (!in.has(1)) return false;
         const unsigned packets = in.u8();
         std::size_t at = lineStart;
-        for (unsigned p = blockPackets<true, false, false>(in, blocks, at, packets); p < packets;
-             ++p) {
+        for (unsigned p = blockPackets<Layout<true, false, false>>(in, blocks, at,
+                                                                   lineStart + out.width, packets);
+             p < packets; ++p) {
             if (!in.has(2)) return false;
             at += in.u8();
             const int n = static_cast<std::int8_t>(in.u8());
@@ -366,7 +612,7 @@ bool decodeDeltaFli(Input in, const Output& out) {
 // n >= 0 copies n words, n < 0 repeats one word -n times.
 bool decodeDeltaFlc(Input in, const Output& out) {
     if (!in.has(2)) return false;
-    Blocks blocks = blocksFor(in, out);
+    Blocks blocks(in, out);
     const unsigned count = in.u16();
     std::size_t lineStart = 0;
     for (unsigned line = 0; line < count; ++line, lineStart += out.width) {
@@ -387,8 +633,8 @@ bool decodeDeltaFlc(Input in, const Output& out) {
             }
         }
         std::size_t at = lineStart;
-        for (int p = static_cast<int>(
-                 blockPackets<true, true, false>(in, blocks, at, static_cast<unsigned>(packets)));
+        for (int p = static_cast<int>(blockPackets<Layout<true, true, false>>(
+                 in, blocks, at, lineStart + out.width, static_cast<unsigned>(packets)));
              p < packets; ++p) {
             if (!in.has(2)) return false;
             at += in.u8();

@@ -52,8 +52,10 @@ void writeFirstConfig(platform::Pc& pc, const platform::HostFolders& folders) {
         platform::warn("wrote " + folders.userFolder + "/" + setup::configName + " (sound " +
                        (sound ? "y" : "n") + ", delay factor 5); run tavro-setup to change it");
     } catch (const platform::BasicError& error) {
-        platform::warn("cannot write " + folders.userFolder + "/" + setup::configName + " (" +
-                       error.what() + ")");
+        platform::warn("cannot write " + (error.detail().empty()
+                                              ? folders.userFolder + "/" + setup::configName +
+                                                    " (" + error.what() + ")"
+                                              : error.detail()));
     }
 }
 

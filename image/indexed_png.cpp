@@ -91,30 +91,37 @@ bool narrowExactly(ColourPicture& picture, std::string& error) {
 
 }  // namespace
 
-bool writeIndexedPng(const std::string& path, const IndexedPicture& picture, std::string& error) {
+namespace {
+
+// Collects what libpng writes, so a file is written in one piece by whoever writes it.
+void appendBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void noFlush(png_structp) {}
+
+}  // namespace
+
+std::vector<std::uint8_t> encodeIndexedPng(const IndexedPicture& picture, std::string& error) {
     if (picture.width <= 0 || picture.height <= 0 || picture.colours < 1 || picture.colours > 256 ||
         picture.pixels.size() != static_cast<std::size_t>(picture.width) * picture.height) {
         error = "bad picture dimensions";
-        return false;
+        return {};
     }
-    File file;
-    file.handle = std::fopen(path.c_str(), "wb");
-    if (!file.handle) {
-        error = std::strerror(errno);
-        return false;
-    }
+    std::vector<std::uint8_t> bytes;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, onError, onWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_write_struct(&png, nullptr);
         error = "out of memory";
-        return false;
+        return {};
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        return false;
+        return {};
     }
-    png_init_io(png, file.handle);
+    png_set_write_fn(png, &bytes, appendBytes, noFlush);
     png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
                  static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -132,15 +139,30 @@ bool writeIndexedPng(const std::string& path, const IndexedPicture& picture, std
     }
     png_write_info(png, info);
     for (int y = 0; y < picture.height; ++y)
-        png_write_row(png, picture.pixels.data() + static_cast<std::size_t>(y) * picture.width);
+        png_write_row(png, const_cast<png_bytep>(picture.pixels.data() +
+                                                 static_cast<std::size_t>(y) * picture.width));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fclose(file.handle) != 0) {
-        file.handle = nullptr;
+    return bytes;
+}
+
+bool writeIndexedPng(const std::string& path, const IndexedPicture& picture, std::string& error) {
+    const std::vector<std::uint8_t> bytes = encodeIndexedPng(picture, error);
+    if (bytes.empty()) return false;
+    File file;
+    file.handle = std::fopen(path.c_str(), "wb");
+    if (!file.handle) {
         error = std::strerror(errno);
         return false;
     }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.handle) == bytes.size();
+    const int writeError = errno;
+    const bool closed = std::fclose(file.handle) == 0;
     file.handle = nullptr;
+    if (!written || !closed) {
+        error = std::strerror(written ? errno : writeError);
+        return false;
+    }
     return true;
 }
 

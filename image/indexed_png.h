@@ -18,7 +18,11 @@ struct IndexedPicture {
     std::string software;  // written as the file's "Software" text when not empty
 };
 
-// Writes an 8-bit indexed PNG with `colours` palette entries; false with `error` set on failure.
+// An 8-bit indexed PNG with `colours` palette entries as the bytes of its file; empty with
+// `error` set when it cannot be encoded.
+std::vector<std::uint8_t> encodeIndexedPng(const IndexedPicture& picture, std::string& error);
+// Writes encodeIndexedPng()'s bytes to `path` in place (tests make their fixtures with it);
+// false with `error` set on failure.
 bool writeIndexedPng(const std::string& path, const IndexedPicture& picture, std::string& error);
 // The "Software" text of a PNG file (before its pixels), or "" when it has none or is no PNG.
 std::string pngSoftware(const std::string& path);

@@ -16,12 +16,20 @@ void report(platform::Pc& pc, const std::string& line) {
     platform::warn(line);
 }
 
-[[noreturn]] void ERRTRAP(GameState& state, int code) {
+// The file and the host's reason behind an error, on standard error only: the screen keeps
+// the DOS program's own text.
+void explain(const platform::BasicError& error) {
+    if (!error.detail().empty()) platform::warn(error.detail());
+}
+
+[[noreturn]] void ERRTRAP(GameState& state, const platform::BasicError& error) {
+    const int code = error.code();
     platform::Console& con = state.pc.console();
     con.locate(1, 1);
     report(state.pc, "Crap.  Error code numero" + platform::printForm(code));
     if (code == platform::err::IllegalFunctionCall) report(state.pc, "Illegal function call...");
     if (code == platform::err::OutOfMemory) report(state.pc, "Out of memory?  WTF?!");
+    explain(error);
     try {
         state.pc.keyboard().waitKey();
     } catch (const platform::ProgramExit&) {
@@ -30,19 +38,22 @@ void report(platform::Pc& pc, const std::string& line) {
     throw platform::ProgramExit{exitError};
 }
 
-[[noreturn]] void fileMissing(GameState& state, const char* message) {
+[[noreturn]] void fileMissing(GameState& state, const char* message,
+                              const platform::BasicError& error) {
     state.pc.console().printLine();
     report(state.pc, message);
+    explain(error);
     holdScreen(state.pc);
     throw platform::ProgramExit{exitError};
 }
 
 // Before any trap is armed: the error's standard message and a key prompt.
-[[noreturn]] void runtimeReport(GameState& state, int code) {
+[[noreturn]] void runtimeReport(GameState& state, const platform::BasicError& error) {
     platform::Console& con = state.pc.console();
     if (state.pc.video().mode() != 0x03) state.pc.video().setMode(0x03);
     if (con.column() > 1) con.newLine();
-    report(state.pc, platform::errorMessage(code));
+    report(state.pc, platform::errorMessage(error.code()));
+    explain(error);
     con.printLine("Press any key to continue");
     holdScreen(state.pc);
     throw platform::ProgramExit{exitError};
@@ -80,15 +91,15 @@ void holdScreen(platform::Pc& pc) {
 void endWithError(GameState& state, const platform::BasicError& error) {
     switch (state.trap) {
         case ErrorTrap::ERRTRAP:
-            ERRTRAP(state, error.code());
+            ERRTRAP(state, error);
         case ErrorTrap::PALNF:
-            fileMissing(state, "    Palette data not found!");
+            fileMissing(state, "    Palette data not found!", error);
         case ErrorTrap::TEXTNF:
-            fileMissing(state, "    Dialogue file not found!");
+            fileMissing(state, "    Dialogue file not found!", error);
         case ErrorTrap::None:
             break;
     }
-    runtimeReport(state, error.code());
+    runtimeReport(state, error);
 }
 
 void QUIT(GameState& state) {

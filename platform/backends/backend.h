@@ -56,15 +56,19 @@ public:
     // false when this backend shows no pixels.
     virtual bool capture(Picture& shown) { return false; }
     // One window for programs that start one another. The parent's side: the window a child
-    // may draw in (an X window id, "" when the display cannot share one); whether its events
-    // are still fetched while a child runs (so closing it is noticed); and that the child
-    // shows the screen in a window of its own, so this one can go out of the way, or is about
-    // to close that window, so this one must be back first.
-    virtual std::string windowForChild() const { return ""; }
+    // may draw in, marked with `token` for that child alone (an X window id, "" when the display
+    // cannot share one); whether its events are still fetched while a child runs (so closing it
+    // is noticed); that the child shows the screen in a window of its own, so this one can go
+    // out of the way, or is about to close that window, so this one must be back first; and,
+    // after a child that drew in this window, the fullscreen state it left, which this window
+    // keeps (and reports to `sink`, as a choice of the user's).
+    virtual std::string windowForChild(const std::string& token) { return ""; }
     virtual bool eventsWhileSuspended() const { return false; }
     virtual void childHasScreen(bool has) {}
-    // The child's side: whether it draws in its parent's window.
+    virtual void childLeftFullscreen(bool fullscreen, EventSink& sink) {}
+    // The child's side: whether it draws in its parent's window, and whether that is fullscreen.
     virtual bool drawsInParentWindow() const { return false; }
+    virtual bool fullscreen() const { return false; }
 };
 
 struct BackendOptions {
@@ -74,6 +78,7 @@ struct BackendOptions {
     std::string placement;         // TAVRO_WINDOW of a parent program, "" when none
     std::string screenshotPrefix;  // file name prefix of F12 screenshots, e.g. "tavro"
     std::string windowId;          // TAVRO_WINDOW_ID of a parent program, "" when none
+    std::string windowToken;       // what that window carries when the parent made it for us
     // The keys a game controller's buttons give (the window's; other backends take none).
     ControllerKeys controllerKeys = defaultControllerKeys("");
 };

@@ -47,6 +47,18 @@ int openErrorCode(int error) {
     // clang-format on
 }
 
+// What the host says about `host`, for the user's terminal: the file and the reason.
+std::string hostReason(const std::string& host, int error) {
+    return host + ": " + hostErrorText(error);
+}
+
+// The reason an entry that is not a regular file is no file to DOS.
+std::string notAFileReason(const std::string& host) {
+    struct stat st {};
+    const bool folder = ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return hostReason(host, folder ? EISDIR : notARegularFile);
+}
+
 // Opens a host file for a DOS file mode. Only regular files are files to DOS: anything else
 // (a FIFO, a device, a folder) is error 75, found before any read and without waiting, since
 // the open itself never blocks (O_NONBLOCK, cleared again once the file is known to be regular).
@@ -71,11 +83,14 @@ std::FILE* openRegularFile(const std::string& host, FileMode mode) {
             break;
     }
     const int fd = ::open(host.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) raise(openErrorCode(errno));
+    if (fd < 0) {
+        const int error = errno;
+        raise(openErrorCode(error), hostReason(host, error));
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        raise(err::PathFileAccessError);
+        raise(err::PathFileAccessError, notAFileReason(host));
     }
     std::FILE* stream = nullptr;
     if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
@@ -83,7 +98,7 @@ std::FILE* openRegularFile(const std::string& host, FileMode mode) {
     if (!stream) {
         const int error = errno;
         ::close(fd);
-        raise(openErrorCode(error));
+        raise(openErrorCode(error), hostReason(host, error));
     }
     return stream;
 }
@@ -265,9 +280,9 @@ DosFile& Dos::open(int number, std::string_view path, FileMode mode) {
     auto file = std::unique_ptr<DosFile>(new DosFile());
     file->mode_ = mode;
     const EntryKind kind = entryKind(host);
-    if (kind == EntryKind::Other) raise(err::PathFileAccessError);
+    if (kind == EntryKind::Other) raise(err::PathFileAccessError, notAFileReason(host));
     if (kind == EntryKind::Missing && (mode == FileMode::Input || mode == FileMode::ReadOnly))
-        raise(err::FileNotFound);
+        raise(err::FileNotFound, hostReason(host, ENOENT));
     file->stream_ = openRegularFile(host, mode);
     if (mode == FileMode::Input) {
         DosFile* text = file.get();
@@ -396,8 +411,7 @@ void Dos::writeWholeFile(std::string_view path, std::string_view content) {
     std::string target = resolve(path);
     struct stat old {};
     const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (!exists && errno != ENOENT)
-        raise(openErrorCode(errno), target + ": " + hostErrorText(errno));
+    if (!exists && errno != ENOENT) raise(openErrorCode(errno), hostReason(target, errno));
     if (exists && !S_ISREG(old.st_mode))
         raise(err::PathFileAccessError, target + ": not a regular file");
     // A link stays a link: the file it leads to is the one replaced, in its own folder.
@@ -421,7 +435,7 @@ void Dos::writeWholeFile(std::string_view path, std::string_view content) {
         error = rewriteInPlace(target, content);
         if (!error) return;
     }
-    raise(writeErrorCode(error), target + ": " + hostErrorText(error));
+    raise(writeErrorCode(error), hostReason(target, error));
 }
 
 std::vector<std::string> Dos::findFiles(std::string_view pattern) const {

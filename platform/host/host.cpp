@@ -204,8 +204,11 @@ bool makeUserFolder(const std::string& folder) {
     for (const auto& part : std::filesystem::path(folder)) {
         made /= part;
         if (isFolder(made.string())) continue;
-        if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
-            warn("cannot create the folder " + made.string() + " (" + std::strerror(errno) + ")");
+        // EEXIST is a folder made meanwhile, or a file in the way (then that is the reason).
+        if (::mkdir(made.c_str(), 0700) != 0) {
+            const int error = errno;
+            if (error == EEXIST && isFolder(made.string())) continue;
+            warn("cannot create the folder " + made.string() + " (" + std::strerror(error) + ")");
             return false;
         }
     }

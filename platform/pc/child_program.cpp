@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <iterator>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,16 @@ std::optional<PcHandOver> readBack(const HandOverChannel& channel) {
     return bytes ? decodeHandOver(*bytes, HandOverWay::BackToParent) : std::nullopt;
 }
 
+// A token for one child: the parent's window carries it and the hand-over record hands it to
+// the child, which draws only in a window that carries it.
+std::string windowToken() {
+    std::random_device random;
+    std::string token;
+    constexpr char digits[] = "0123456789abcdef";
+    for (int i = 0; i < 32; ++i) token += digits[random() % 16];
+    return token;
+}
+
 // The command line and the environment as execve takes them.
 class ExecArguments {
 public:
@@ -202,10 +213,13 @@ int ChildProcessStarter::runChild(const ProgramStart& start,
     Backend& backend = host_.backend();
     PcHandOver state = host_.handOverToChild();
     state.parentWatches = backend.interactive() && backend.eventsWhileSuspended();
+    state.windowToken = windowToken();
+    const std::string window = backend.windowForChild(state.windowToken);
+    if (window.empty()) state.windowToken.clear();
     HandOverChannel channel;
     openHandOver(channel, state, env);
-    const std::string window = backend.windowForChild();
-    if (!window.empty()) env["TAVRO_WINDOW_ID"] = window;
+    // The window goes with the record that says it is the child's to draw in.
+    if (!window.empty() && env.count("TAVRO_PC_FD")) env["TAVRO_WINDOW_ID"] = window;
     const ExecArguments exec(start.arguments, env);
 
     std::fflush(stdout);

@@ -224,6 +224,8 @@ std::string encodeHandOver(const PcHandOver& s, HandOverWay way) {
     w.u64(static_cast<std::uint64_t>(s.hostStartNs));
     w.u8(s.parentWatches ? 1 : 0);
     w.u8(s.closed ? 1 : 0);
+    w.text(s.windowToken);
+    w.u8(s.windowFullscreen ? (*s.windowFullscreen ? 2 : 1) : 0);
     writeRecording(w, s.recording);
     return w.take();
 }
@@ -260,8 +262,12 @@ std::optional<PcHandOver> decodeHandOver(std::string_view bytes, HandOverWay way
     const std::uint8_t watches = r.u8(), closed = r.u8();
     s.parentWatches = watches != 0;
     s.closed = closed != 0;
+    s.windowToken = r.text();
+    const std::uint8_t fullscreen = r.u8();
+    if (fullscreen != 0) s.windowFullscreen = fullscreen == 2;
     if (!readRecording(r, s.recording) || !r.atEnd()) return std::nullopt;
-    if (!devicesCanHold(s) || cursorShown > 1 || watches > 1 || closed > 1) return std::nullopt;
+    if (!devicesCanHold(s) || cursorShown > 1 || watches > 1 || closed > 1 || fullscreen > 2)
+        return std::nullopt;
     return s;
 }
 

@@ -54,6 +54,11 @@ struct PcHandOver {
     // The child ended as closing the window does (the user closed it, or the script's "quit"):
     // the session ends, so the parent ends too.
     bool closed = false;
+    // The parent's window, shared: the token it carries for this child (a child draws only in a
+    // window that carries the token it was handed; "" for none), and going back, whether the
+    // child that drew in it left it fullscreen (nothing from a child in a window of its own).
+    std::string windowToken;
+    std::optional<bool> windowFullscreen;
     // The recording going on, which the child continues in the same file and hands back.
     std::optional<RecordingState> recording;
 };

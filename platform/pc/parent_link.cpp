@@ -11,14 +11,52 @@
 
 namespace platform {
 
+namespace {
+
+// The descriptors a parent names in the environment are used only when they are what it made:
+// a number from anywhere else (a terminal, a file the shell opened) is left alone, its flags
+// as they were. Nothing here sets O_NONBLOCK, which would hold for every process sharing the
+// open file: reads and writes that must not wait say so each time (MSG_DONTWAIT, poll).
+
+// The record: an anonymous file (a memfd, whose seals can be asked for, or the fallback's
+// regular file that no folder names any more).
+bool isHandOverFile(int fd) {
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    return ::fcntl(fd, F_GET_SEALS) >= 0 || info.st_nlink == 0;
+}
+
+// The link: one end of a local socket pair that keeps messages apart.
+bool isLinkSocket(int fd) {
+    int type = 0, domain = 0;
+    socklen_t size = sizeof type;
+    if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) != 0) return false;
+    size = sizeof domain;
+    return ::getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &size) == 0 && type == SOCK_SEQPACKET &&
+           domain == AF_UNIX;
+}
+
+// The end time's channel: the write end of a pipe.
+bool isPipeWriteEnd(int fd) {
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode)) return false;
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_ACCMODE) == O_WRONLY;
+}
+
+}  // namespace
+
+ParentLink::ParentLink(int handOverFd, int linkFd, int endTimeFd)
+    : handOverFd_(isHandOverFile(handOverFd) ? handOverFd : -1),
+      linkFd_(handOverFd_ >= 0 && isLinkSocket(linkFd) ? linkFd : -1),
+      endTimeFd_(isPipeWriteEnd(endTimeFd) ? endTimeFd : -1) {}
+
 std::optional<PcHandOver> ParentLink::takeOver() {
     const int fd = handOverFd_;
     if (fd < 0) return std::nullopt;
-    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-    if (linkFd_ >= 0) {
-        ::fcntl(linkFd_, F_SETFD, FD_CLOEXEC);
-        ::fcntl(linkFd_, F_SETFL, O_NONBLOCK);
-    }
+    // This program's own children get descriptors of their own.
+    ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+    if (linkFd_ >= 0) ::fcntl(linkFd_, F_SETFD, ::fcntl(linkFd_, F_GETFD) | FD_CLOEXEC);
     const auto bytes = readHandOverFile(fd);
     auto state = bytes ? decodeHandOver(*bytes, HandOverWay::ToChild) : std::nullopt;
     if (!state) return std::nullopt;
@@ -66,12 +104,9 @@ void ParentLink::handBack(const PcHandOver& state, const Backend* backend) {
     }
 }
 
-// Only a pipe is written to: a descriptor number that came from elsewhere is left alone.
 void ParentLink::reportEndTime(const Clock& clock) {
     const int fd = endTimeFd_;
     if (fd < 0 || clock.kind() != ClockKind::Virtual) return;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode)) return;
     const std::string line = std::to_string(clock.nowNs()) + "\n";
     [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
     ::close(fd);

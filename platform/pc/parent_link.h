@@ -14,9 +14,10 @@ namespace platform {
 
 class ParentLink {
 public:
-    // The descriptors a parent handed down (-1: none).
-    ParentLink(int handOverFd, int linkFd, int endTimeFd)
-        : handOverFd_(handOverFd), linkFd_(linkFd), endTimeFd_(endTimeFd) {}
+    // The descriptors a parent handed down (-1: none). Each is used only when it is what a
+    // parent of ours makes (the record an anonymous file, the link a local message socket, the
+    // end time's the write end of a pipe); any other is left alone, flags and all.
+    ParentLink(int handOverFd, int linkFd, int endTimeFd);
     // The parent's record, when this program is a child of ours and the record is whole.
     std::optional<PcHandOver> takeOver();
     // Whether the PC came from a parent, to which it goes back at the end.

@@ -20,6 +20,7 @@ std::unique_ptr<Backend> makeBackend(const PcOptions& options) {
     backend.placement = options.placement;
     backend.screenshotPrefix = options.program;
     backend.windowId = options.windowId;
+    backend.windowToken = options.windowToken;
     backend.controllerKeys = controllerKeysFor(options.program, options.settings);
     switch (options.video) {
         case VideoKind::Window:

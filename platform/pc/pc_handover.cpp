@@ -61,6 +61,7 @@ void Pc::takeOverFromParent() {
     const auto state = parts.parent.takeOver();
     if (!state) return;
     if (state->hostStartNs > 0) clock_.followHostStart(state->hostStartNs);
+    options_.windowToken = state->windowToken;
     takeOverScreen(*state, false);
     takeOverKeyboard(*state);
     if (state->recording) parts.recording.resume(*state->recording);
@@ -73,6 +74,8 @@ void Pc::handBackToParent() {
     Parts& parts = *parts_;
     if (!parts.parent.tookOver()) return;
     PcHandOver state = handOverState();
+    if (backend_ && backend_->drawsInParentWindow())
+        state.windowFullscreen = backend_->fullscreen();
     state.recording = parts.recording.handBack();
     parts.parent.handBack(state, backend_.get());
 }
@@ -104,6 +107,8 @@ void Pc::Parts::takeBack(const std::optional<PcHandOver>& state) {
         if (state->closed) pc.closePending_ = true;
     }
     pc.backend_->resume();
+    if (state && state->windowFullscreen)
+        pc.backend_->childLeftFullscreen(*state->windowFullscreen, pc);
     presenter.forget();
     pc.presentNow();
 }

@@ -38,6 +38,7 @@ struct PcOptions {
     // window of its own), the file with the parent's PC state (TAVRO_PC_FD) and the link that
     // brings the keys typed in the parent's window (TAVRO_PC_LINK_FD), or -1.
     std::string windowId;
+    std::string windowToken;  // what that window carries, from the parent's hand-over record
     int handOverFd = -1;
     int linkFd = -1;
     // The folder the command interpreter finds programs in ("" = the running program's own).

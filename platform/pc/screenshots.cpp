@@ -47,6 +47,10 @@ void Screenshots::takeNumbered(const std::string& fallback, std::int64_t nowNs) 
     const fs::path folder = fs::path(pictures) / "Screenshots";
     std::error_code ec;
     fs::create_directories(folder, ec);
+    if (ec) {
+        warn("cannot create the folder " + folder.string() + " (" + ec.message() + ")");
+        return;
+    }
     const Picture picture = screen_.render(false, nowNs);
     for (int n = 1; n < 100000; ++n) {
         char file[64];
@@ -58,7 +62,7 @@ void Screenshots::takeNumbered(const std::string& fallback, std::int64_t nowNs) 
         if (error == 0)
             warn("screenshot saved to " + path.string());
         else
-            warn("cannot save a screenshot in " + folder.string() + " (" + hostErrorText(error) +
+            warn("cannot save a screenshot as " + path.string() + " (" + hostErrorText(error) +
                  ")");
         return;
     }

@@ -65,6 +65,24 @@ bool applyButton(ControllerBindings& bindings, std::string_view button, std::str
     return true;
 }
 
+// A damaged line as a message quotes it: its first 60 characters at most (a binary file's first
+// "line" may be a kilobyte of escapes), and "..." after a cut, which never splits a character
+// or an escape.
+std::string quotedLine(std::string_view line) {
+    constexpr std::size_t shownAtMost = 60;
+    std::string shown;
+    for (std::size_t at = 0; at < line.size();) {
+        std::size_t next = at + 1;
+        while (next < line.size() && (static_cast<unsigned char>(line[next]) & 0xC0) == 0x80)
+            ++next;
+        const std::string piece = shownInMessage(line.substr(at, next - at));
+        if (shown.size() + piece.size() > shownAtMost) return "\"" + shown + "...\"";
+        shown += piece;
+        at = next;
+    }
+    return "\"" + shown + "\"";
+}
+
 std::string sectionText(const std::string& program, const ControllerBindings& bindings) {
     std::string text =
         "\n[" + std::string(controllerSection) + (program.empty() ? "" : "." + program) + "]\n";
@@ -122,8 +140,7 @@ std::optional<HostSettings> parseSettings(std::string_view text, std::string* pr
                            : apply(settings, key, value);
         }
         if (!good) {
-            if (problem)
-                *problem = "line " + std::to_string(number) + " \"" + std::string(line) + "\"";
+            if (problem) *problem = "line " + std::to_string(number) + " " + quotedLine(line);
             return std::nullopt;
         }
     }

@@ -1,6 +1,7 @@
 // The line chunks against a decoder that moves one byte at a time: the same picture for dense
-// chunks (the decoder puts their runs in whole blocks), for lines whose packets run on past
-// the line's end into the next line, for runs up to the last byte of the picture and beyond,
+// chunks (the decoder puts their runs in whole blocks, one way for lines of mixed packets and
+// another for lines that keep to one kind), for lines whose packets run on past the line's end
+// into the next line, for runs up to the last byte of the picture and beyond, for empty runs,
 // and for data that ends inside a packet.
 #include "flic_test_support.h"
 
@@ -114,24 +115,40 @@ private:
     Bytes& picture_;
 };
 
-// Packets of random skips and runs, mostly short with some of the longest; `lines` of them,
-// `packets` each, so lines may end short of their end or run on past it.
-Bytes randomLines(std::mt19937& random, std::uint16_t type, int lines, int packets) {
+// How a line's packets are drawn: kinds and lengths mixed at random, or lines that keep to one
+// kind and to lengths of 4 to 8 (the decoder takes such lines another way), or some of each.
+enum class Mix { Random, Steady, Changing };
+
+// Packets of random skips and runs, mostly short with some of the longest and a few empty;
+// `lines` of them, `packets` each (the first `sparse` lines two), so lines may end short of
+// their end or run on past it.
+Bytes randomLines(std::mt19937& random, std::uint16_t type, int lines, int packets, Mix mix,
+                  int sparse) {
     Build data;
     if (type == flic::deltaFli) data.u16(random() % 3 == 0 ? 200 - lines : 0).u16(lines);
     if (type == flic::deltaFlc) data.u16(lines);
     for (int line = 0; line < lines; ++line) {
+        const int count = line < sparse ? 2 : packets;
+        const bool steady = mix == Mix::Steady || (mix == Mix::Changing && random() % 2 == 0);
+        const bool lineRepeats = random() % 2 == 0;
         if (type == flic::deltaFlc && random() % 8 == 0) data.u16(0x10000 - (random() % 3 + 1));
         if (type == flic::deltaFlc)
-            data.u16(packets);
+            data.u16(count);
         else
-            data.u8(packets);
-        for (int p = 0; p < packets; ++p) {
+            data.u8(count);
+        for (int p = 0; p < count; ++p) {
             if (type != flic::byteRun) data.u8(random() % 8 == 0 ? random() % 256 : random() % 6);
-            const int length = random() % 10 == 0 ? 100 + random() % 28 : 1 + random() % 12;
-            const bool repeat = random() % 2 == 0;
+            const bool odd = !steady || random() % 16 == 0;
+            const int length = !odd                 ? 4 + random() % 5
+                               : random() % 10 == 0 ? 100 + random() % 28
+                               : random() % 12 == 0 ? 0
+                                                    : 1 + random() % 12;
             const bool positiveRepeats = type == flic::byteRun;
-            data.u8(repeat == positiveRepeats ? length : 256 - length);
+            // A count of 0 is what a positive count is: a repeat in BYTE_RUN, a copy in deltas.
+            const bool repeat = length == 0 ? positiveRepeats
+                                : steady    ? lineRepeats == (random() % 16 != 0)
+                                            : random() % 2 == 0;
+            data.u8(repeat == positiveRepeats ? length : (256 - length) % 256);
             const int literal = repeat ? (type == flic::deltaFlc ? 2 : 1)
                                        : (type == flic::deltaFlc ? 2 * length : length);
             for (int i = 0; i < literal; ++i) data.u8(random());
@@ -145,6 +162,8 @@ struct Shape {
     int lines;
     int packets;
     bool cut;  // the data ends at a random place
+    Mix mix = Mix::Random;
+    int sparse = 0;  // lines of two packets first
 };
 
 TEST(Runs, DenseShortAndDamagedLinesDecodeAsByteByByte) {
@@ -155,12 +174,18 @@ TEST(Runs, DenseShortAndDamagedLinesDecodeAsByteByByte) {
         {"a small chunk", 3, 8, false},
         {"data ending inside a packet", 200, 30, true},
         {"a small chunk ending early", 4, 6, true},
+        {"lines of one kind and length", 200, 30, false, Mix::Steady},
+        {"lines of one kind, packets running past the line end", 20, 90, false, Mix::Steady},
+        {"lines of one kind ending inside a packet", 200, 30, true, Mix::Steady},
+        {"lines of one kind and mixed lines in turn", 200, 30, false, Mix::Changing},
+        {"sparse lines, then dense ones", 200, 30, false, Mix::Changing, 60},
     };
     std::mt19937 random(2024);
     for (const std::uint16_t type : {flic::byteRun, flic::deltaFli, flic::deltaFlc}) {
         for (const Shape& shape : shapes) {
             for (int round = 0; round < 12; ++round) {
-                Bytes data = randomLines(random, type, shape.lines, shape.packets);
+                Bytes data =
+                    randomLines(random, type, shape.lines, shape.packets, shape.mix, shape.sparse);
                 if (shape.cut) data.resize(random() % data.size());
                 if (data.size() > 60000) data.resize(60000);  // inside a frame buffer
                 Bytes start(size);

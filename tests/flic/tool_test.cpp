@@ -658,6 +658,24 @@ TEST_F(ToolTest, MakeThatCannotWriteKeepsTheEarlierFile) {
     EXPECT_EQ(after, entries);
 }
 
+// A frame that cannot be written leaves no part of itself behind, and the message names it.
+TEST_F(ToolTest, FramesThatCannotBeWrittenLeaveNoPartOfOne) {
+    const auto frames = busySequence(3, 5);
+    std::string names;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        writePng("b" + std::to_string(i) + ".png", frames[i]);
+        names += " " + path("b" + std::to_string(i) + ".png");
+    }
+    ASSERT_EQ(run("make " + path("anim.flc") + names).status, 0);
+    const std::string out = path("out");
+    std::filesystem::create_directory(out);
+    const ToolRun full =
+        run("frames " + path("anim.flc") + " " + out, "ulimit -f 1; trap '' XFSZ; ");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "flic: " + out + "/0001.png: cannot write: File too large\n");
+    EXPECT_TRUE(std::filesystem::is_empty(out)) << "a part of a frame was left";
+}
+
 // Quantising stays in one thread unless OMP_NUM_THREADS asks for more: libimagequant's OpenMP
 // threads cost many times the processor time for the same file. libgomp names every thread
 // of a team it starts when asked to.

@@ -41,6 +41,8 @@ PcHandOver sample() {
     s.hostStartNs = 123456789;
     s.parentWatches = true;
     s.closed = true;
+    s.windowToken = "0123456789abcdef";
+    s.windowFullscreen = true;
     return s;
 }
 
@@ -71,6 +73,8 @@ TEST(HandOver, ARecordComesBackAsItWentIn) {
     EXPECT_EQ(out->hostStartNs, in.hostStartNs);
     EXPECT_EQ(out->parentWatches, in.parentWatches);
     EXPECT_EQ(out->closed, in.closed);
+    EXPECT_EQ(out->windowToken, in.windowToken);
+    EXPECT_EQ(out->windowFullscreen, in.windowFullscreen);
     EXPECT_FALSE(out->recording);
 }
 
@@ -132,6 +136,8 @@ TEST(HandOver, DamagedOrImpossibleRecordsAreRefused) {
         {"a colour level of 7 bits", changed([](PcHandOver& s) { s.dac[5] = 64; })},
         {"a fourth colour component", changed([](PcHandOver& s) { s.dacReadComponent = 3; })},
         {"a flag that is neither yes nor no", good.substr(0, good.size() - 1) + "\x02"},
+        {"a window neither fullscreen nor not",
+         good.substr(0, good.size() - 2) + std::string("\x03\x00", 2)},
     };
     for (const auto& c : cases)
         EXPECT_FALSE(decodeHandOver(c.bytes, HandOverWay::BackToParent)) << c.what;
@@ -141,9 +147,10 @@ TEST(HandOver, DamagedOrImpossibleRecordsAreRefused) {
     // A key count far beyond anything typed is refused before anything is reserved for it.
     std::string huge = good;
     // The script keys' count: before one key, the two typed ones, the script's path and line
-    // count, the shots folder, the host time, the two flags and the recording's (none).
+    // count, the shots folder, the host time, the two flags, the window's token and state and
+    // the recording's (none).
     const std::size_t keysAt =
-        good.size() - (8 + 2 + (8 + 4) + (8 + 30) + 8 + (8 + 6) + 8 + 1 + 1 + 1);
+        good.size() - (8 + 2 + (8 + 4) + (8 + 30) + 8 + (8 + 6) + 8 + 1 + 1 + (8 + 16) + 1 + 1);
     for (int i = 0; i < 8; ++i) huge[keysAt + i] = '\xFF';
     EXPECT_FALSE(decodeHandOver(huge, HandOverWay::BackToParent));
 }

@@ -436,8 +436,9 @@ TEST(UserScreenshots, ANumberIsTakenOnlyByASavedPicture) {
                                  pressF12(options);
                                  return 0;
                              }).err;
-    EXPECT_NE(full.find("cannot save a screenshot in " + shots + " (File too large)"),
-              std::string::npos)
+    EXPECT_NE(
+        full.find("cannot save a screenshot as " + shots + "/tavro-0002.png (File too large)"),
+        std::string::npos)
         << full;
     EXPECT_EQ(entriesOf(shots), std::vector<std::string>{"tavro-0001.png"});
 
@@ -450,4 +451,55 @@ TEST(UserScreenshots, ANumberIsTakenOnlyByASavedPicture) {
     EXPECT_FALSE(folder.exists("elsewhere.png"));
     Picture saved;
     EXPECT_TRUE(readPng(shots + "/tavro-0002.png", saved));
+}
+
+// A screenshot that cannot be saved says which step failed, on what, and the host's reason.
+TEST(UserScreenshots, AFolderThatCannotBeMadeOrWrittenSaysWhy) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& pictures)> make;
+        std::string said;  // the pictures folder goes in before its first /
+        bool evenForRoot;  // root may write anywhere
+    };
+    const Case cases[] = {
+        {"a dangling link where the folder goes",
+         [](const std::string& pictures) {
+             fs::create_directories(pictures);
+             fs::create_symlink(pictures + "/nowhere/folder", pictures + "/Screenshots");
+         },
+         ": cannot create the folder /Screenshots (File exists)", true},
+        {"a read-only pictures folder",
+         [](const std::string& pictures) {
+             fs::create_directories(pictures);
+             fs::permissions(pictures, fs::perms::owner_read | fs::perms::owner_exec);
+         },
+         ": cannot create the folder /Screenshots (Permission denied)", false},
+        {"a read-only screenshot folder",
+         [](const std::string& pictures) {
+             fs::create_directories(pictures + "/Screenshots");
+             fs::permissions(pictures + "/Screenshots",
+                             fs::perms::owner_read | fs::perms::owner_exec);
+         },
+         ": cannot save a screenshot as /Screenshots/tavro-0001.png (Permission denied)", false},
+    };
+    PcOptions options = headlessOptions();
+    options.program = "tavro";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.evenForRoot && ::geteuid() == 0) continue;
+        ScratchFolder folder;
+        const std::string pictures = folder.file("pictures");
+        c.make(pictures);
+        ::setenv("XDG_PICTURES_DIR", pictures.c_str(), 1);
+        testing::internal::CaptureStderr();
+        pressF12(options);
+        const std::string err = testing::internal::GetCapturedStderr();
+        ::unsetenv("XDG_PICTURES_DIR");
+        std::string said = c.said;
+        said.insert(said.find('/'), pictures);
+        EXPECT_EQ(err, programName() + said + "\n");
+        fs::permissions(pictures, fs::perms::owner_all);
+        if (fs::is_directory(pictures + "/Screenshots"))
+            fs::permissions(pictures + "/Screenshots", fs::perms::owner_all);
+    }
 }

@@ -89,11 +89,15 @@ TEST(HostFolders, TheUsersFolderIsMadeForTheUserOnly) {
             std::filesystem::status(root.str() + made).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_all)
             << made;
+    // A file in the way, above the folder or where it goes, is named with the host's reason.
     root.write("file", "");
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(makeUserFolder(root.str() + "/file/tavro"));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot create the folder"),
-              std::string::npos);
+    for (const auto& [folder, said] :
+         {std::pair{"/file/tavro", "/file (File exists)"}, {"/file", "/file (File exists)"}}) {
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(makeUserFolder(root.str() + folder));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  programName() + ": cannot create the folder " + root.str() + said + "\n");
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -144,15 +148,32 @@ TEST(Settings, WrittenInOneStepAndReadBack) {
               std::string::npos);
 }
 
+// The damaged line is quoted, cut to 60 characters when it is longer (a binary file), never
+// in the middle of a character or an escape.
 TEST(Settings, ADamagedFileIsIgnoredWithOneWarningNamingIt) {
-    ScratchFolder folder;
-    folder.write("settings.ini", "scale=3\nvolume=loud\n");
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(readSettings(folder.file("settings.ini")), HostSettings{});
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, programName() + ": ignoring the damaged settings file " +
-                       folder.file("settings.ini") +
-                       " (line 2 \"volume=loud\"); using the defaults\n");
+    struct Case {
+        std::string text;
+        std::string quoted;
+    };
+    const std::string binary = std::string("\x7F") + "ELF\x02\x01\x01" + std::string(1000, '\0');
+    std::string tenNuls;
+    for (int i = 0; i < 10; ++i) tenNuls += "\\x00";
+    for (const Case& c : {
+             Case{"scale=3\nvolume=loud\n", "line 2 \"volume=loud\""},
+             Case{binary, "line 1 \"\\x7FELF\\x02\\x01\\x01" + tenNuls + "...\""},
+             Case{"\n" + std::string(59, 'a') + "\xC3\xA9",
+                  "line 2 \"" + std::string(59, 'a') + "...\""},
+             Case{"\n" + std::string(60, 'b'), "line 2 \"" + std::string(60, 'b') + "\""},
+         }) {
+        ScratchFolder folder;
+        folder.write("settings.ini", c.text);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(readSettings(folder.file("settings.ini")), HostSettings{});
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, programName() + ": ignoring the damaged settings file " +
+                           folder.file("settings.ini") + " (" + c.quoted +
+                           "); using the defaults\n");
+    }
 }
 
 // The environment overrides the file; a bad variable falls back to what the file says.

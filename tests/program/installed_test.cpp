@@ -5,9 +5,11 @@
 
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -290,6 +292,55 @@ TEST_F(Installed, SetupSaysWhyItAsksForTheFolderAgain) {
               "tavro-setup: cannot write tavro.cfg (" +
                   userConfig() + ": the file is read-only)\ninput script exhausted\n");
     ::chmod(userConfig().c_str(), 0644);
+}
+
+// A file where the user's folder goes ends the game and the setup program at once, and says so.
+TEST_F(Installed, AFileWhereTheUsersFolderGoesIsNamed) {
+    home.write(".config/tavro", "");
+    for (const char* program : {"tavro", "tavro-setup"}) {
+        const CommandResult r = run(program, "0 key y\n");
+        EXPECT_EQ(r.status, 1) << program;
+        EXPECT_NE(r.err.find(std::string(program) + ": cannot create the folder " +
+                             home.file(".config/tavro") + " (File exists)\n"),
+                  std::string::npos)
+            << r.err;
+    }
+    EXPECT_EQ(home.read(".config/tavro"), "");
+}
+
+// A tavro.cfg the game cannot read keeps the DOS program's error screen, and standard error
+// names the file and the host's reason after its text.
+TEST_F(Installed, AConfigurationThatCannotBeReadIsNamedWithTheReason) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& file)> make;
+        const char* reason;
+        bool evenForRoot;  // root reads any file
+    };
+    const Case cases[] = {
+        {"a folder", [](const std::string& file) { fs::create_directories(file); },
+         "Is a directory", true},
+        {"a file nobody may read",
+         [this](const std::string& file) {
+             home.write(".config/tavro/tavro.cfg", defaultConfig("n"));
+             fs::permissions(file, fs::perms::none);
+         },
+         "Permission denied", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.evenForRoot && ::geteuid() == 0) continue;
+        fs::remove_all(home.path() / ".config");
+        fs::remove(start.path() / "startup.txt");
+        c.make(userConfig());
+        const CommandResult r = run("tavro", toTheMenu);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("tavro: Path/File access error\ntavro: " + userConfig() + ": " +
+                             c.reason + "\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(start.read("startup.txt").find("Path/File access error"), std::string::npos);
+    }
 }
 
 // A settings file that is not a file (here a FIFO, which an open would wait on for ever) is

@@ -78,13 +78,15 @@ void look(Display* display, Seen& seen) {
 }
 
 // A program in a window on the real clock, working in `folder`, whose children are the built
-// programs; its screen is in mode 13h and shown.
-std::unique_ptr<platform::Pc> parentInAWindow(const std::string& folder) {
+// programs; its screen is in mode 13h and shown. Its window's choices go to `settingsPath`.
+std::unique_ptr<platform::Pc> parentInAWindow(const std::string& folder,
+                                              const std::string& settingsPath = "") {
     platform::PcOptions options = testing_pc::headlessOptions();
     options.video = platform::VideoKind::Window;
     options.clock = platform::ClockKind::Real;
     options.scale = 1;
     options.programFolder = gameFolder;
+    options.settingsPath = settingsPath;
     auto pc = std::make_unique<platform::Pc>(options);
     pc->dos().setEnviron("TAVRO_AUDIO", "none");
     pc->dos().setEnviron("TAVRO_CLOCK", "real");
@@ -105,6 +107,18 @@ Window shownWindow(platform::Pc& pc, Display* display, Seen& seen) {
         pc.clock().wait(10'000'000);
     }
     return 0;
+}
+
+// Waits until a frame of the animation shows (the player is playing and reads the window's
+// keys); false when `playing` ended first.
+bool playerShowsAFrame(Display* display, const std::atomic<bool>& playing) {
+    Seen seen;
+    while (playing) {
+        look(display, seen);
+        const unsigned long now = seen.centreColours.empty() ? black : seen.centreColours.back();
+        if (now == red || now == green || now == blue) return true;
+    }
+    return false;
 }
 
 class OneWindow : public ::testing::Test {
@@ -170,53 +184,91 @@ TEST_F(OneWindow, ThePlayerDrawsInTheWindowOfTheProgramThatStartedIt) {
     EXPECT_EQ(frames, (std::vector<unsigned long>{red, green, blue})) << during.looks << " looks";
 }
 
-// A key typed in the shared window while the player plays reaches the player: Esc ends an
-// animation that would play for ever, and the parent gets no key.
-TEST_F(OneWindow, AKeyTypedInTheWindowReachesThePlayer) {
-    testing_pc::ScratchFolder scratch;
-    const auto bytes = animation(3);
-    scratch.write("anim.flc", std::string(bytes.begin(), bytes.end()));
-    const auto program = parentInAWindow(scratch.str());
-    platform::Pc& pc = *program;
+// Keys typed in the shared window while the player plays reach the player: Esc ends an
+// animation that would play for ever, and the parent gets no key. Alt+Enter there makes the
+// shared window fullscreen, and the program that started the player keeps it so and says so in
+// its settings file. (The test's display has no window manager: what changes is each
+// program's record of the window.)
+TEST_F(OneWindow, KeysTypedInTheWindowReachThePlayer) {
+    struct Case {
+        const char* name;
+        bool altEnter;
+    };
+    for (const Case& c : {Case{"Esc", false}, Case{"Alt+Enter, then Esc", true}}) {
+        SCOPED_TRACE(c.name);
+        testing_pc::ScratchFolder scratch;
+        const auto bytes = animation(3);
+        scratch.write("anim.flc", std::string(bytes.begin(), bytes.end()));
+        const auto program = parentInAWindow(scratch.str(), scratch.file("settings.ini"));
+        platform::Pc& pc = *program;
 
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    Seen before;
-    const Window window = shownWindow(pc, display, before);
-    ASSERT_NE(window, 0u);
-    std::atomic<bool> playing{true};
-    std::thread typist([&] {
-        // Once a frame of the animation shows, the player is playing.
-        Seen seen;
-        while (playing) {
-            look(display, seen);
-            const unsigned long now =
-                seen.centreColours.empty() ? black : seen.centreColours.back();
-            if (now == red || now == green || now == blue) break;
-        }
-        if (playing) x_screen::typeInto(display, window, XK_Escape);
-    });
-    testing::internal::CaptureStdout();
-    const int status = pc.dos().shell("play anim -m65535 -t200 -d");  // for ever, but for Esc
-    testing::internal::GetCapturedStdout();
-    playing = false;
-    typist.join();
-    XCloseDisplay(display);
-    EXPECT_EQ(status, 0);
-    EXPECT_FALSE(pc.keyboard().poll()) << "the Esc was the player's alone";
+        Display* display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        Seen before;
+        const Window window = shownWindow(pc, display, before);
+        ASSERT_NE(window, 0u);
+        const std::string windowed = pc.backend().geometry();
+        ASSERT_EQ(windowed.back(), '0');
+        std::atomic<bool> playing{true};
+        std::thread typist([&] {
+            if (!playerShowsAFrame(display, playing)) return;
+            if (c.altEnter) {
+                x_screen::sendKey(display, window, XK_Alt_L, KeyPress);
+                x_screen::typeInto(display, window, XK_Return);
+                x_screen::sendKey(display, window, XK_Alt_L, KeyRelease);
+            }
+            x_screen::typeInto(display, window, XK_Escape);
+        });
+        testing::internal::CaptureStdout();
+        const int status = pc.dos().shell("play anim -m65535 -t200 -d");  // for ever, but for Esc
+        testing::internal::GetCapturedStdout();
+        playing = false;
+        typist.join();
+        XCloseDisplay(display);
+        EXPECT_EQ(status, 0);
+        EXPECT_FALSE(pc.keyboard().poll()) << "the keys were the player's alone";
+        std::string after = windowed;
+        after.back() = c.altEnter ? '1' : '0';
+        EXPECT_EQ(pc.backend().geometry(), after);
+        EXPECT_EQ(scratch.exists("settings.ini") &&
+                      scratch.read("settings.ini").find("fullscreen=1") != std::string::npos,
+                  c.altEnter);
+    }
 }
 
-// A window id the player cannot use (here one that names no window) leaves it its own window.
-TEST_F(OneWindow, AnUnusableWindowGivesThePlayerItsOwn) {
+// A window id that is not its parent's window for it leaves the player a window of its own,
+// with one warning: ids that name no window, the root window (it drew over the whole desktop)
+// and another program's window, which keeps what it showed.
+TEST_F(OneWindow, AWindowNotHandedOverGivesThePlayerItsOwn) {
     testing_pc::ScratchFolder scratch;
     const auto bytes = animation(3);
     scratch.write("anim.flc", std::string(bytes.begin(), bytes.end()));
-    for (const char* id : {"12345", "x11", "99999999999999999999"}) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const unsigned long white = WhitePixel(display, DefaultScreen(display)) & 0xFFFFFF;
+    const Window others =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 320, 240, 0, 0, white);
+    XMapWindow(display, others);
+    XSync(display, False);
+    const auto centre = [&](Window window) {
+        XImage* image = XGetImage(display, window, 160, 120, 1, 1, AllPlanes, ZPixmap);
+        const unsigned long colour = image ? XGetPixel(image, 0, 0) & 0xFFFFFF : 1;
+        if (image) XDestroyImage(image);
+        return colour;
+    };
+    ASSERT_EQ(centre(others), white);
+    for (const std::string& id :
+         {std::string("12345"), std::string("x11"), std::string("99999999999999999999"),
+          std::to_string(DefaultRootWindow(display)), std::to_string(others)}) {
         const auto result = testing_pc::runCommand(
             scratch, "cd '" + scratch.str() + "' && TAVRO_WINDOW_ID=" + id +
                          " TAVRO_VIDEO=window TAVRO_CLOCK=virtual TAVRO_AUDIO=none '" + gameFolder +
                          "/play' anim -m1 -t10");
         EXPECT_EQ(result.status, 0) << id << ": " << result.err;
-        EXPECT_EQ(result.err, "") << id;
+        EXPECT_EQ(result.err, "play: ignoring TAVRO_WINDOW_ID=" + id +
+                                  " (not the window of the program that started this one); "
+                                  "opening a window of its own\n");
     }
+    EXPECT_EQ(centre(others), white) << "the other program's window was drawn in";
+    XCloseDisplay(display);
 }

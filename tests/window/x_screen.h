@@ -25,21 +25,25 @@ inline std::vector<Window> viewableTopWindows(Display* display) {
     return found;
 }
 
-// A press and release of `keysym`.
-inline void typeInto(Display* display, Window window, KeySym keysym) {
+// A press (`type` KeyPress) or release (KeyRelease) of `keysym`: a modifier held around others.
+inline void sendKey(Display* display, Window window, KeySym keysym, int type) {
     XKeyEvent key{};
     key.display = display;
     key.window = window;
     key.root = DefaultRootWindow(display);
     key.same_screen = True;
     key.keycode = XKeysymToKeycode(display, keysym);
-    for (int type : {KeyPress, KeyRelease}) {
-        key.type = type;
-        key.time = CurrentTime;
-        XSendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
-                   reinterpret_cast<XEvent*>(&key));
-    }
+    key.type = type;
+    key.time = CurrentTime;
+    XSendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
+               reinterpret_cast<XEvent*>(&key));
     XFlush(display);
+}
+
+// A press and release of `keysym`.
+inline void typeInto(Display* display, Window window, KeySym keysym) {
+    sendKey(display, window, keysym, KeyPress);
+    sendKey(display, window, keysym, KeyRelease);
 }
 
 // A window may go between two calls: its errors are not the test's.

@@ -272,8 +272,15 @@ int frames(const std::string& path, const std::string& folder) {
             std::snprintf(name, sizeof name, "%04d.png", ++written);
             const std::string file = (std::filesystem::path(folder) / name).string();
             std::string error;
-            if (!image::writeIndexedPng(file, toPng(pixels, size, colours.levels), error))
-                throw Failure{file + ": " + error};
+            const std::vector<std::uint8_t> png =
+                image::encodeIndexedPng(toPng(pixels, size, colours.levels), error);
+            if (png.empty()) throw Failure{file + ": " + error};
+            // Written beside its place and renamed over it, so a full disk leaves an earlier
+            // run's frame whole rather than a cut one.
+            const int failed = platform::replaceFile(
+                file, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+            if (failed != 0)
+                throw Failure{file + ": cannot write: " + platform::hostErrorText(failed)};
         });
     check.finish(end);
     std::printf("%d frames written to %s\n", written, folder.c_str());

@@ -96,8 +96,15 @@ WindowBackend::WindowBackend(const BackendOptions& options)
     windowed_ = start;
     shownScale_ = sdl::scaleOfWindow(start.rect.w, start.rect.h);
     // A child program draws in its parent's window, which keeps its place, size, state and
-    // title; where that cannot be, it opens its own where the parent's is.
-    if (!options.windowId.empty()) window_ = sdl::adoptWindow(options.windowId);
+    // title; where that cannot be, it opens its own where the parent's is. A window its parent
+    // did not mark for it (the root window, another program's) is never drawn in.
+    if (!options.windowId.empty()) {
+        window_ = sdl::adoptWindow(options.windowId, options.windowToken);
+        if (!window_)
+            warn("ignoring TAVRO_WINDOW_ID=" + options.windowId +
+                 " (not the window of the program that started this one); opening a window of "
+                 "its own");
+    }
     adopted_ = window_ != nullptr;
     if (!adopted_) createWindow(options, start);
     if (fullscreen()) SDL_ShowCursor(SDL_DISABLE);
@@ -298,8 +305,8 @@ void WindowBackend::deliver(EventSink& sink) {
                 sink.recordingToggled();
                 break;
             case KeyAction::Kind::ToggleFullscreen:
-                // The parent's window keeps the state its owner gave it.
-                if (!adopted_ && !suspended_) toggleFullscreen(sink);
+                // Also in the parent's window, which takes the state back (childLeftFullscreen).
+                if (!suspended_) toggleFullscreen(sink);
                 break;
         }
     }
@@ -309,26 +316,40 @@ bool WindowBackend::fullscreen() const {
     return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
+// While a child program has the window, its place and size are the child's: a child that made
+// the shared window fullscreen leaves this program's record of the windowed place as it was.
 void WindowBackend::noteWindowed() {
-    if (fullscreen()) return;
+    if (fullscreen() || suspended_) return;
     SDL_GetWindowPosition(window_, &windowed_.rect.x, &windowed_.rect.y);
     SDL_GetWindowSize(window_, &windowed_.rect.w, &windowed_.rect.h);
 }
 
 void WindowBackend::toggleFullscreen(EventSink& sink) {
-    if (fullscreen()) {
+    noteWindowed();
+    setFullscreen(!fullscreen());
+    sink.fullscreenChosen(fullscreen());
+}
+
+void WindowBackend::setFullscreen(bool on) {
+    if (on) {
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        SDL_ShowCursor(SDL_DISABLE);
+    } else {
         SDL_SetWindowFullscreen(window_, 0);
         // Not every desktop gives a window its old place back after fullscreen.
         SDL_SetWindowSize(window_, windowed_.rect.w, windowed_.rect.h);
         SDL_SetWindowPosition(window_, windowed_.rect.x, windowed_.rect.y);
         SDL_ShowCursor(SDL_ENABLE);
-    } else {
-        noteWindowed();
-        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
-        SDL_ShowCursor(SDL_DISABLE);
     }
     redraw();
-    sink.fullscreenChosen(fullscreen());
+}
+
+// The child toggled the window this program shares with it; this program's record of the
+// window follows, so the next Alt+Enter here goes the other way.
+void WindowBackend::childLeftFullscreen(bool on, EventSink& sink) {
+    if (suspended_ || on == fullscreen()) return;
+    setFullscreen(on);
+    sink.fullscreenChosen(on);
 }
 
 std::string WindowBackend::geometry() const {

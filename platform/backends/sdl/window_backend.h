@@ -34,10 +34,14 @@ public:
     void resume() override;
     std::string geometry() const override;
     bool capture(Picture& shown) override;
-    std::string windowForChild() const override { return sdl::shareableWindowId(window_); }
+    std::string windowForChild(const std::string& token) override {
+        return sdl::shareableWindowId(window_, token);
+    }
     bool eventsWhileSuspended() const override { return true; }
     void childHasScreen(bool has) override;
+    void childLeftFullscreen(bool fullscreen, EventSink& sink) override;
     bool drawsInParentWindow() const override { return adopted_; }
+    bool fullscreen() const override;
 
 private:
     [[noreturn]] void fail(const std::string& what);
@@ -56,9 +60,9 @@ private:
     bool handle(const SDL_Event& event, EventSink& sink);
     bool handleWindowEvent(const SDL_WindowEvent& event);
     void deliver(EventSink& sink);
-    bool fullscreen() const;
     void noteWindowed();
     void toggleFullscreen(EventSink& sink);
+    void setFullscreen(bool on);
     void reportScale(EventSink& sink);
     void dropTextures();
     void createWindow(const BackendOptions& options, const sdl::WindowGeometry& start);

@@ -2,9 +2,14 @@
 
 #include <SDL_syswm.h>
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
+#endif
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 namespace platform::sdl {
@@ -82,31 +87,72 @@ private:
     ErrorHandler previous_ = nullptr;
     Display* display_ = nullptr;
 };
+
+// The property a parent's window carries for the child it starts: a token only the two know
+// (it travels in the hand-over record, an anonymous file), so a child draws in no other window.
+constexpr const char* tokenProperty = "_TAVRO_CHILD_TOKEN";
+constexpr long tokenLongest = 256;
+
+// Whether window `xid` carries `token`, asked on a connection of this check's own, before SDL
+// knows of the window. (The property's calls are Xlib's own: the backends link it where SDL
+// has X11, as x11_watch.cpp does.)
+bool carriesToken(unsigned long xid, const std::string& token) {
+    if (token.empty() || token.size() > tokenLongest) return false;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    bool same = false;
+    {
+        XErrorsCaught errors;  // a window that is gone is a "no", not Xlib's exit
+        const Atom property = XInternAtom(display, tokenProperty, True);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* value = nullptr;
+        if (property != 0 &&
+            XGetWindowProperty(display, xid, property, 0, tokenLongest / 4, False, XA_STRING, &type,
+                               &format, &count, &after, &value) == Success &&
+            value) {
+            same = type == XA_STRING && format == 8 && after == 0 && count == token.size() &&
+                   std::memcmp(value, token.data(), count) == 0;
+        }
+        if (value) XFree(value);
+        XSync(display, False);
+    }
+    XCloseDisplay(display);
+    return same;
+}
 #endif
 
 }  // namespace
 
-std::string shareableWindowId(SDL_Window* window) {
+std::string shareableWindowId(SDL_Window* window, const std::string& token) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-    if (!window || !onX11()) return "";
+    if (!window || !onX11() || token.empty() || token.size() > tokenLongest) return "";
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return "";
-    return std::to_string(static_cast<unsigned long>(info.info.x11.window));
+    Display* display = info.info.x11.display;
+    const Window xid = info.info.x11.window;
+    XChangeProperty(display, xid, XInternAtom(display, tokenProperty, False), XA_STRING, 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(token.data()),
+                    static_cast<int>(token.size()));
+    XSync(display, False);  // on the window before the child can look
+    return std::to_string(static_cast<unsigned long>(xid));
 #else
     (void)window;
+    (void)token;
     return "";
 #endif
 }
 
-SDL_Window* adoptWindow(const std::string& id) {
+SDL_Window* adoptWindow(const std::string& id, const std::string& token) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     if (id.empty() || id.size() > 12 || id.find_first_not_of("0123456789") != std::string::npos ||
         !onX11())
         return nullptr;
     errno = 0;
     const unsigned long xid = std::strtoul(id.c_str(), nullptr, 10);
-    if (errno != 0 || xid == 0) return nullptr;
+    if (errno != 0 || xid == 0 || !carriesToken(xid, token)) return nullptr;
     XErrorsCaught errors;
     if (!errors.active()) return nullptr;
     // Marked for OpenGL from the start where OpenGL is there: an OpenGL renderer would otherwise
@@ -125,6 +171,7 @@ SDL_Window* adoptWindow(const std::string& id) {
     return window;
 #else
     (void)id;
+    (void)token;
     return nullptr;
 #endif
 }

@@ -60,6 +60,9 @@ mergeInto(LibraryManager.library, {
         dev: 0, ino: node.id || 0, mode: 4480 /* a FIFO, rw------- */, nlink: 1, uid: 0, gid: 0,
         rdev: 0, size: 0, atime: now, mtime: now, ctime: now, blksize: 4096, blocks: 0,
       };
+      // A file that no folder names any more has no links, as the kernel says of it: the PC
+      // takes only such a file (or a memfd) for its hand-over record.
+      if (node.parent && node.parent.contents && node.parent.contents[node.name] !== node) stat.nlink = 0;
       return SYSCALLS.doStat(function() { return stat; }, stream.path, buf);
     } catch (e) {
       if (typeof FS == 'undefined' || !(e instanceof FS.ErrnoError)) throw e;

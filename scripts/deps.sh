@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, when any is missing (through sudo when not root),
 # or lists them.
-#   scripts/deps.sh [play|test|package]          installs what is missing of the set
-#   scripts/deps.sh --list [play|test|package]   prints the set's packages, one a line
+#   scripts/deps.sh [play|test|package|web]          installs what is missing of the set
+#   scripts/deps.sh --list [play|test|package|web]   prints the set's packages, one a line
 # play (the default): building the programs and the data, and playing with music;
 # test: that and the test tools (./test), with the FM soundfont bench/loudness.sh measures too;
-# package: that and what `cpack -G DEB` and lintian use.
+# package: that and what `cpack -G DEB` and lintian use;
+# web: that and what the web page's build and its browser tests use (npm too, when no node
+# installation brought its own).
 set -euo pipefail
 
 play=(
@@ -21,6 +23,7 @@ test=(
   desktop-file-utils appstream groff-base
 )
 package=(dpkg-dev fakeroot file lintian)
+web=(emscripten chromium nodejs)
 
 list=false
 if [ "${1:-}" = --list ]; then list=true; shift; fi
@@ -28,7 +31,8 @@ case "${1:-play}" in
   play) packages=("${play[@]}") ;;
   test) packages=("${play[@]}" "${test[@]}") ;;
   package) packages=("${play[@]}" "${package[@]}") ;;
-  *) echo "usage: $0 [--list] [play|test|package]" >&2; exit 2 ;;
+  web) packages=("${play[@]}" "${web[@]}") ;;
+  *) echo "usage: $0 [--list] [play|test|package|web]" >&2; exit 2 ;;
 esac
 if $list; then
   printf '%s\n' "${packages[@]}"
@@ -39,6 +43,7 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+[ "${1:-play}" = web ] && ! command -v npm >/dev/null && missing+=(npm)
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}"

@@ -11,7 +11,6 @@
 #include <array>
 #include <atomic>
 #include <cctype>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,16 +32,6 @@ namespace {
 constexpr int kSampleRate = 44100;
 constexpr int kChannels = 2;
 constexpr int kBlockFrames = 1024;
-
-// The synthesizer's gain at full volume: with FluidR3_GM the town's tune comes out at about
-// -16 LUFS with its true peak below -1 dBFS (bench/loudness.sh measures it). Lower volumes
-// follow the square of the setting, which sounds roughly even across the range.
-constexpr double kFullVolumeGain = 1.1;
-
-double musicGain(int volume, const std::string& soundfont) {
-    const double v = std::clamp(volume, 0, 100) / 100.0;
-    return kFullVolumeGain * std::pow(10.0, soundfontTrimDb(soundfont) / 20.0) * v * v;
-}
 
 // ---------------------------------------------------------------------------------------------
 // FluidSynth's own chatter (missing optional presets, memory pinning, ...) is of no use to a
@@ -208,16 +197,6 @@ private:
     std::unique_ptr<Synth> synth_;
     midi::Sequencer sequencer_;
     bool playing_ = false;
-};
-
-// ---------------------------------------------------------------------------------------------
-// Accepts every call and plays nothing.
-class SilentDriver : public MidiDriver {
-public:
-    void take(std::span<const std::uint8_t>) override {}
-    void start() override {}
-    bool canPlay() const override { return false; }
-    void shutdown() override {}
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -455,7 +434,7 @@ private:
 }  // namespace
 
 std::unique_ptr<MidiDriver> makeMidiDriver(const AudioOptions& options) {
-    if (options.kind == AudioKind::None) return std::make_unique<SilentDriver>();
+    if (options.kind == AudioKind::None) return makeSilentMidiDriver();
 
     const std::string soundfont = findSoundfont(options.soundfont);
     if (soundfont.empty()) {
@@ -468,17 +447,17 @@ std::unique_ptr<MidiDriver> makeMidiDriver(const AudioOptions& options) {
             noteOutputFailed();
             warn("cannot write " + options.wavPath + " (" + hostErrorText(file->error()) +
                  "); music is off");
-            return std::make_unique<SilentDriver>();
+            return makeSilentMidiDriver();
         }
         // Without a soundfont the file still follows machine time, in silence.
         auto synth = soundfont.empty() ? nullptr : Synth::load(soundfont, options.volume);
         return std::make_unique<WavDriver>(std::move(file), std::move(synth), options.wavStartNs);
     }
 
-    if (soundfont.empty()) return std::make_unique<SilentDriver>();
+    if (soundfont.empty()) return makeSilentMidiDriver();
     auto driver = SdlDriver::open();
     if (!driver || !driver->attach(Synth::load(soundfont, options.volume))) {
-        return std::make_unique<SilentDriver>();
+        return makeSilentMidiDriver();
     }
     return driver;
 }
@@ -523,7 +502,7 @@ private:
 }  // namespace
 
 std::unique_ptr<MidiDriver> makeDeferredMidiDriver(const AudioOptions& options) {
-    if (options.kind == AudioKind::None) return std::make_unique<SilentDriver>();
+    if (options.kind == AudioKind::None) return makeSilentMidiDriver();
     return std::make_unique<DeferredDriver>(options);
 }
 

@@ -54,6 +54,9 @@ public:
     virtual void shutdown() = 0;
 };
 
+// A driver that accepts every call and plays nothing.
+std::unique_ptr<MidiDriver> makeSilentMidiDriver();
+
 // Makes the driver for `options`. Never fails: without a soundfont or audio device it
 // returns a driver that accepts the calls, plays nothing and has said why on stderr once.
 std::unique_ptr<MidiDriver> makeMidiDriver(const AudioOptions& options);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -180,6 +181,16 @@ std::string findSoundfont(const std::string& requested) {
         }
     }
     return "";
+}
+
+// The synthesizer's gain at full volume: with FluidR3_GM the town's tune comes out at about
+// -16 LUFS with its true peak below -1 dBFS (bench/loudness.sh measures it). Lower volumes
+// follow the square of the setting, which sounds roughly even across the range.
+constexpr double fullVolumeGain = 1.1;
+
+double musicGain(int volume, const std::string& soundfont) {
+    const double v = std::clamp(volume, 0, 100) / 100.0;
+    return fullVolumeGain * std::pow(10.0, soundfontTrimDb(soundfont) / 20.0) * v * v;
 }
 
 }  // namespace platform

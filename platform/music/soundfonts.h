@@ -25,5 +25,8 @@ std::string soundfontNamed(std::string_view name, const std::vector<std::string>
 // How much the music is raised (in dB) when it plays through `soundfont` so that every
 // soundfont Debian packages sounds as loud (0 for any other).
 double soundfontTrimDb(const std::string& soundfont);
+// The synthesizer's gain for the music at `volume` (0 to 100) through `soundfont`, the same for
+// every driver that plays through FluidSynth (the Linux one and the web page's).
+double musicGain(int volume, const std::string& soundfont);
 
 }  // namespace platform

@@ -15,11 +15,11 @@
 #include <iterator>
 #include <map>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/dos/errors.h"
+#include "platform/pc/child_start.h"
 
 namespace platform {
 
@@ -105,73 +105,6 @@ struct Fd {
         if (fd >= 0) ::close(fd);
     }
 };
-
-// With the virtual clock a child program of ours starts at the parent's machine time and
-// reports the time it ended at through a pipe, so the parent goes on from there. A child that
-// is not ours, or that dies before it reports, leaves the parent's clock where it was.
-class MachineTimeChannel {
-public:
-    explicit MachineTimeChannel(Clock& clock) : clock_(clock) {
-        if (clock.kind() != ClockKind::Virtual) return;
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        readFd_ = fds[0];
-        writeFd_ = fds[1];
-        ::fcntl(readFd_, F_SETFD, FD_CLOEXEC);
-        ::fcntl(readFd_, F_SETFL, O_NONBLOCK);
-    }
-    ~MachineTimeChannel() {
-        closeWriteEnd();
-        if (readFd_ >= 0) ::close(readFd_);
-    }
-    MachineTimeChannel(const MachineTimeChannel&) = delete;
-    MachineTimeChannel& operator=(const MachineTimeChannel&) = delete;
-
-    void handOver(std::map<std::string, std::string>& env) const {
-        if (writeFd_ < 0) return;
-        env["TAVRO_MACHINE_NS"] = std::to_string(clock_.nowNs());
-        env["TAVRO_MACHINE_FD"] = std::to_string(writeFd_);
-    }
-    void closeWriteEnd() {
-        if (writeFd_ >= 0) ::close(writeFd_);
-        writeFd_ = -1;
-    }
-    // After the child: the last end time it reported, when it is a sound one.
-    void takeBack() {
-        closeWriteEnd();
-        if (readFd_ < 0) return;
-        std::string text;
-        char buffer[256];
-        for (ssize_t n; text.size() < 4096 && (n = ::read(readFd_, buffer, sizeof buffer)) > 0;)
-            text.append(buffer, static_cast<std::size_t>(n));
-        std::int64_t end = -1;
-        std::istringstream lines(text);
-        for (std::string line; std::getline(lines, line);) {
-            if (line.empty() || line.size() > 18 ||
-                line.find_first_not_of("0123456789") != std::string::npos)
-                continue;
-            end = std::stoll(line);
-        }
-        if (end > clock_.nowNs()) clock_.waitUntil(end);
-    }
-
-private:
-    Clock& clock_;
-    int readFd_ = -1;
-    int writeFd_ = -1;
-};
-
-// The child's environment: the program's own, the window's place for a child that opens one of
-// its own. The input script and the rest of the PC go in the hand-over, not as variables.
-std::map<std::string, std::string> childEnvironment(std::map<std::string, std::string> env,
-                                                    const Backend& backend) {
-    for (const char* name : {"TAVRO_INPUT", "TAVRO_MACHINE_NS", "TAVRO_MACHINE_FD", "TAVRO_PC_FD",
-                             "TAVRO_PC_LINK_FD", "TAVRO_WINDOW_ID"})
-        env.erase(name);
-    const std::string geometry = backend.geometry();
-    if (!geometry.empty()) env["TAVRO_WINDOW"] = geometry;
-    return env;
-}
 
 // The hand-over's two descriptors the child inherits: the record, and the child's end of the
 // link (the parent keeps the other).

@@ -43,7 +43,7 @@ Pc::Parts::Parts(Pc& pc)
       presenter(pc.scanOut_, pc.clock_),
       recording(pc.scanOut_, pc.video_, pc.dac_, pc.clock_),
       parent(pc.options_.handOverFd, pc.options_.linkFd, pc.options_.endTimeFd),
-      starter(std::make_unique<ChildProcessStarter>(*this)) {}
+      starter(makeProgramStarter(*this)) {}
 
 Pc::Pc(PcOptions options, std::unique_ptr<MidiDriver> midi)
     : options_(std::move(options)),

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/pc/child_program.h"
+#include "platform/pc/child_start.h"
 #include "platform/pc/handover.h"
 #include "platform/pc/idle_watch.h"
 #include "platform/pc/parent_link.h"

@@ -52,12 +52,17 @@ TEST(InstalledPlayer, TakesScreenshotsNamedAfterThePlayer) {
     const auto bytes = flic::encode(frames, flic::Format::Flc, 100);
     home.write("anim.flc", std::string(bytes.begin(), bytes.end()));
 
+    // A sanitizer build's options go with it: the window tests leave out leak checks, since
+    // the display's client libraries keep a few allocations for the life of the process.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string sanitizerOptions = sanitizer ? sanitizer : "";
     const pid_t player = ::fork();
     ASSERT_GE(player, 0);
     if (player == 0) {
         // A new user's session: the home, the display, and the player playing for ever.
         ::chdir(home.str().c_str());
         ::clearenv();
+        if (!sanitizerOptions.empty()) ::setenv("ASAN_OPTIONS", sanitizerOptions.c_str(), 1);
         ::setenv("PATH", "/usr/bin:/bin", 1);
         ::setenv("HOME", home.str().c_str(), 1);
         ::setenv("DISPLAY", display.c_str(), 1);

@@ -1,0 +1,48 @@
+# Puts the site together (cmake -P): the page's files, the data tree with its list of files
+# (the page fetches each of them at start), the soundfont, the synthesizer and the licences.
+file(COPY ${PAGE}/ DESTINATION ${SITE})
+
+if(NOT IS_DIRECTORY "${DATA_TREE}")
+  message(FATAL_ERROR "no data tree at '${DATA_TREE}': build the native game first (cmake --build build --target assets)")
+endif()
+file(REMOVE_RECURSE ${SITE}/data)
+set(listed "")
+foreach(folder data fmv font map midi pics sprites wav)
+  file(GLOB_RECURSE files RELATIVE ${DATA_TREE} ${DATA_TREE}/${folder}/*)
+  list(APPEND listed ${files})
+endforeach()
+list(APPEND listed tavro.pal)
+list(SORT listed)
+foreach(file IN LISTS listed)
+  get_filename_component(dir ${file} DIRECTORY)
+  file(COPY ${DATA_TREE}/${file} DESTINATION ${SITE}/data/${dir})
+endforeach()
+# Folders with no file in them (wav/) are listed too: the game tests that each exists.
+set(text "")
+foreach(folder data fmv font map midi pics sprites wav)
+  string(APPEND text "${folder}/\n")
+  file(MAKE_DIRECTORY ${SITE}/data/${folder})
+endforeach()
+foreach(file IN LISTS listed)
+  string(APPEND text "${file}\n")
+endforeach()
+file(WRITE ${SITE}/data/files.txt "${text}")
+
+if(EXISTS "${SOUNDFONT}")
+  file(COPY ${SOUNDFONT} DESTINATION ${SITE})
+  # Its terms, as the Debian package that installed it gives them.
+  get_filename_component(font ${SOUNDFONT} NAME_WE)
+  foreach(doc /usr/share/doc/timgm6mb-soundfont/copyright)
+    if(font STREQUAL "TimGM6mb" AND EXISTS ${doc})
+      configure_file(${doc} ${SITE}/licences/TimGM6mb-copyright COPYONLY)
+    endif()
+  endforeach()
+else()
+  message(WARNING "no soundfont at ${SOUNDFONT}: the site plays no music")
+endif()
+if(IS_DIRECTORY "${SYNTH}")
+  file(COPY ${SYNTH}/externals/libfluidsynth-2.4.6.js ${SYNTH}/externals/LICENSE.fluidsynth.txt
+       ${SYNTH}/dist/js-synthesizer.min.js ${SYNTH}/dist/js-synthesizer.worklet.min.js
+       ${SYNTH}/LICENSE DESTINATION ${SITE}/synth)
+endif()
+file(COPY ${LICENSES}/LICENSE ${LICENSES}/dist/copyright DESTINATION ${SITE}/licences)

@@ -294,6 +294,12 @@ void deltaPackets(const std::uint8_t* old, const std::uint8_t* row, int width, S
     const Cost boundaryAtMost = cost(2 * hops - 2, hops - 1);
     int copiesWorthUntil = -1;  // copies left of f from there on cost more than the chain
 
+    // By parity (words): the cost of the start whose repeats were last tried in full, and the
+    // boundary up to which they reached, each at most that cost and a repeat's.
+    struct RepeatTried {
+        Cost from = unreachable;
+        int reached = -1;
+    } repeatsTried[2];
     CopyWindow* copies = s.copies;  // by parity (words)
     copies[0].reset(width);
     copies[1].reset(width);
@@ -332,10 +338,16 @@ void deltaPackets(const std::uint8_t* old, const std::uint8_t* row, int width, S
             const int r = std::min(rules.maxRepeat, equalFrom(x));
             reachBoundary(x + r, started[x] + cost(rules.repeatBytes, 0), x, Op::Repeat, r);
         } else {
-            for (int r = 1; r <= rules.maxRepeat && x + 2 * r <= width; ++r) {
+            // Within a run of one pattern, a start that costs no less than the one tried before
+            // it cannot improve the boundaries that repeat reached: only those past it are tried.
+            RepeatTried& tried = repeatsTried[x % 2];
+            const bool covered = x < tried.reached && started[x] >= tried.from;
+            int r = covered ? (tried.reached - x) / 2 + 1 : 1;
+            for (; r <= rules.maxRepeat && x + 2 * r <= width; ++r) {
                 if (row[x + 2 * r - 2] != row[x] || row[x + 2 * r - 1] != row[x + 1]) break;
                 reachBoundary(x + 2 * r, started[x] + cost(rules.repeatBytes, 0), x, Op::Repeat, r);
             }
+            if (!covered || started[x] == tried.from) tried = {started[x], x + 2 * (r - 1)};
         }
     }
     int end = lastChanged;

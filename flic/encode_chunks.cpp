@@ -644,16 +644,21 @@ std::size_t byteRunAtLeast(Image picture, std::size_t enough) {
     const int width = picture.size.width;
     std::size_t size = chunkHeaderSize;
     const auto runCost = [](int length) { return 2 * (length / 127) + std::min(length % 127, 2); };
+    std::size_t lineSize = 0;
     for (int y = 0; y < picture.size.height && size < enough; ++y) {
         const std::uint8_t* row = picture.line(y);
-        size += 1;
-        int begin = 0;
-        for (int x = 1; x < width; ++x) {
-            if (row[x] == row[x - 1]) continue;
-            size += runCost(x - begin);
-            begin = x;
+        // A line like the one above (a doubled 320x200 screen's) costs what that one did.
+        if (y == 0 || std::memcmp(row, picture.line(y - 1), static_cast<std::size_t>(width)) != 0) {
+            lineSize = 1;
+            int begin = 0;
+            for (int x = 1; x < width; ++x) {
+                if (row[x] == row[x - 1]) continue;
+                lineSize += runCost(x - begin);
+                begin = x;
+            }
+            if (width > 0) lineSize += runCost(width - begin);
         }
-        if (width > 0) size += runCost(width - begin);
+        size += lineSize;
     }
     return size;
 }

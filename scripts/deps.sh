@@ -4,7 +4,8 @@
 #   scripts/deps.sh [play|test|package]          installs what is missing of the set
 #   scripts/deps.sh --list [play|test|package]   prints the set's packages, one a line
 # play (the default): building the programs and the data, and playing with music;
-# test: that and the test tools (./test), with the FM soundfont bench/loudness.sh measures too;
+# test: that and the test tools (./test), with the FM soundfont bench/loudness.sh measures too
+# and the window manager and key sender that drive the game in a window for a measure;
 # package: that and what `cpack -G DEB` and lintian use.
 set -euo pipefail
 
@@ -17,7 +18,7 @@ test=(
   clang clang-format
   opl3-soundfont
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth ffmpeg
+  xvfb xauth ffmpeg openbox xdotool
   desktop-file-utils appstream groff-base
 )
 package=(dpkg-dev fakeroot file lintian)

@@ -4,8 +4,7 @@
 #   scripts/deps.sh [play|test|package]          installs what is missing of the set
 #   scripts/deps.sh --list [play|test|package]   prints the set's packages, one a line
 # play (the default): building the programs and the data, and playing with music;
-# test: that and the test tools (./test), with the FM soundfont bench/loudness.sh measures too
-# and the window manager and key sender that drive the game in a window for a measure;
+# test: that and the test tools (./test), with the FM soundfont bench/loudness.sh measures too;
 # package: that and what `cpack -G DEB` and lintian use.
 set -euo pipefail
 

@@ -446,7 +446,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t slots = 4096;  // at most about 7 MB of 640-pixel lines
+    static constexpr std::size_t slots = 4096;  // about 6 MB at most of 640-pixel lines
     struct Slot {
         int width = -1;
         std::vector<std::uint8_t> rows;  // the old row, then the new one

@@ -294,6 +294,12 @@ void deltaPackets(const std::uint8_t* old, const std::uint8_t* row, int width, S
     const Cost boundaryAtMost = cost(2 * hops - 2, hops - 1);
     int copiesWorthUntil = -1;  // copies left of f from there on cost more than the chain
 
+    // By parity (words): the cost of the start whose repeats were last tried in full, and the
+    // boundary up to which they reached, each at most that cost and a repeat's.
+    struct RepeatTried {
+        Cost from = unreachable;
+        int reached = -1;
+    } repeatsTried[2];
     CopyWindow* copies = s.copies;  // by parity (words)
     copies[0].reset(width);
     copies[1].reset(width);
@@ -332,10 +338,16 @@ void deltaPackets(const std::uint8_t* old, const std::uint8_t* row, int width, S
             const int r = std::min(rules.maxRepeat, equalFrom(x));
             reachBoundary(x + r, started[x] + cost(rules.repeatBytes, 0), x, Op::Repeat, r);
         } else {
-            for (int r = 1; r <= rules.maxRepeat && x + 2 * r <= width; ++r) {
+            // Within a run of one pattern, a start that costs no less than the one tried before
+            // it cannot improve the boundaries that repeat reached: only those past it are tried.
+            RepeatTried& tried = repeatsTried[x % 2];
+            const bool covered = x < tried.reached && started[x] >= tried.from;
+            int r = covered ? (tried.reached - x) / 2 + 1 : 1;
+            for (; r <= rules.maxRepeat && x + 2 * r <= width; ++r) {
                 if (row[x + 2 * r - 2] != row[x] || row[x + 2 * r - 1] != row[x + 1]) break;
                 reachBoundary(x + 2 * r, started[x] + cost(rules.repeatBytes, 0), x, Op::Repeat, r);
             }
+            if (!covered || started[x] == tried.from) tried = {started[x], x + 2 * (r - 1)};
         }
     }
     int end = lastChanged;
@@ -409,6 +421,62 @@ int skipWords(int lines) {
     return (lines + maxLineSkip - 1) / maxLineSkip;
 }
 
+// The packets of lines laid out before, by the two rows they turn one into the other: a line's
+// layout depends on its two rows alone, and animations show the same changes again and again
+// (a cycle of frames, a figure walking on the spot). A slot holds one line; a new one takes it.
+class LineCache {
+public:
+    // Appends the packets kept for `old` and `row` to `packets`; false when none are kept.
+    bool find(const std::uint8_t* old, const std::uint8_t* row, int width,
+              std::vector<Packet>& packets) {
+        const Slot& slot = slots_[slotOf(old, row, width)];
+        if (slot.width != width || std::memcmp(slot.rows.data(), old, width) != 0 ||
+            std::memcmp(slot.rows.data() + width, row, width) != 0)
+            return false;
+        packets.insert(packets.end(), slot.packets.begin(), slot.packets.end());
+        return true;
+    }
+    void keep(const std::uint8_t* old, const std::uint8_t* row, int width, const Packet* packets,
+              std::size_t n) {
+        Slot& slot = slots_[slotOf(old, row, width)];
+        slot.width = width;
+        slot.rows.assign(old, old + width);
+        slot.rows.insert(slot.rows.end(), row, row + width);
+        slot.packets.assign(packets, packets + n);
+    }
+
+private:
+    static constexpr std::size_t slots = 4096;  // about 6 MB at most of 640-pixel lines
+    struct Slot {
+        int width = -1;
+        std::vector<std::uint8_t> rows;  // the old row, then the new one
+        std::vector<Packet> packets;
+    };
+    std::size_t slotOf(const std::uint8_t* old, const std::uint8_t* row, int width) {
+        std::uint64_t h = static_cast<std::uint64_t>(width);
+        const auto mix = [&h](const std::uint8_t* p, int n) {
+            int x = 0;
+            for (; x + 8 <= n; x += 8) {
+                std::uint64_t v;
+                std::memcpy(&v, p + x, 8);
+                h = (h ^ v) * 0x9E3779B97F4A7C15ull;
+                h ^= h >> 29;
+            }
+            for (; x < n; ++x) h = (h ^ p[x]) * 0x100000001B3ull;
+        };
+        mix(old, width);
+        mix(row, width);
+        return (h ^ h >> 32) % slots;
+    }
+    std::vector<Slot> slots_ = std::vector<Slot>(slots);
+};
+
+// Per thread and per kind of delta.
+LineCache& lineCache(bool words) {
+    thread_local LineCache caches[2];
+    return caches[words];
+}
+
 Image image320(ConstPicture picture) {
     return {picture.data(), Size{}};
 }
@@ -461,13 +529,20 @@ DeltaLayout::DeltaLayout(DeltaKind kind, Image previous, Image picture, const Ch
             line = lines_[y - 1];
         } else {
             line.firstPacket = static_cast<std::uint32_t>(packets_.size());
-            if (words)
-                deltaPackets<flcRules>(previous.line(y), picture.line(y), width, span, packets_);
-            else
-                deltaPackets<fliRules>(previous.line(y), picture.line(y), width, span, packets_);
-            if (packets_.size() - line.firstPacket > most) {
-                packets_.resize(line.firstPacket);
-                copyThrough(span, rules.pixelsPerUnit, packets_);
+            const std::uint8_t* old = previous.line(y);
+            const std::uint8_t* row = picture.line(y);
+            LineCache& cache = lineCache(words);
+            if (!cache.find(old, row, width, packets_)) {
+                if (words)
+                    deltaPackets<flcRules>(old, row, width, span, packets_);
+                else
+                    deltaPackets<fliRules>(old, row, width, span, packets_);
+                if (packets_.size() - line.firstPacket > most) {
+                    packets_.resize(line.firstPacket);
+                    copyThrough(span, rules.pixelsPerUnit, packets_);
+                }
+                cache.keep(old, row, width, packets_.data() + line.firstPacket,
+                           packets_.size() - line.firstPacket);
             }
             line.packets = static_cast<std::uint32_t>(packets_.size() - line.firstPacket);
             line.bytes =
@@ -569,16 +644,21 @@ std::size_t byteRunAtLeast(Image picture, std::size_t enough) {
     const int width = picture.size.width;
     std::size_t size = chunkHeaderSize;
     const auto runCost = [](int length) { return 2 * (length / 127) + std::min(length % 127, 2); };
+    std::size_t lineSize = 0;
     for (int y = 0; y < picture.size.height && size < enough; ++y) {
         const std::uint8_t* row = picture.line(y);
-        size += 1;
-        int begin = 0;
-        for (int x = 1; x < width; ++x) {
-            if (row[x] == row[x - 1]) continue;
-            size += runCost(x - begin);
-            begin = x;
+        // A line like the one above (a doubled 320x200 screen's) costs what that one did.
+        if (y == 0 || std::memcmp(row, picture.line(y - 1), static_cast<std::size_t>(width)) != 0) {
+            lineSize = 1;
+            int begin = 0;
+            for (int x = 1; x < width; ++x) {
+                if (row[x] == row[x - 1]) continue;
+                lineSize += runCost(x - begin);
+                begin = x;
+            }
+            if (width > 0) lineSize += runCost(width - begin);
         }
-        if (width > 0) size += runCost(width - begin);
+        size += lineSize;
     }
     return size;
 }

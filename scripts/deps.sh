@@ -19,7 +19,7 @@ test=(
   clang clang-format
   opl3-soundfont
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth ffmpeg
+  xvfb xauth ffmpeg openbox xdotool
   desktop-file-utils appstream groff-base
 )
 package=(dpkg-dev fakeroot file lintian)

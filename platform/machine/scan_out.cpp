@@ -146,6 +146,11 @@ void indexText(const Video& video, bool withCursor, std::int64_t nowNs, std::uin
                     static_cast<std::uint8_t>(textColourEntry[attribute & 15]));
 }
 
+// Each of `n` pixels twice side by side; the pointers never alias, so this is done many at a time.
+void doublePixels(const std::uint8_t* __restrict from, int n, std::uint8_t* __restrict to) {
+    for (int x = 0; x < n; ++x) to[2 * x] = to[2 * x + 1] = from[x];
+}
+
 // Each of the 400 scan lines from its row of video memory, as renderGraphics finds it; what lies
 // below the picture is colour 0.
 void indexGraphics(const Video& video, const Crtc& crtc, std::uint8_t* out) {
@@ -162,7 +167,7 @@ void indexGraphics(const Video& video, const Crtc& crtc, std::uint8_t* out) {
         } else {
             const int start = row * 320 + pan;
             const int inside = std::clamp(64000 - start, 0, 320);
-            for (int x = 0; x < inside; ++x) out[2 * x] = out[2 * x + 1] = vram[start + x];
+            doublePixels(vram + start, inside, out);
             std::fill(out + 2 * inside, out + 640, 0);
             lastRow = row;
         }

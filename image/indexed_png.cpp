@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "image/png_bytes.h"
+
 namespace image {
 namespace {
 
@@ -91,18 +93,6 @@ bool narrowExactly(ColourPicture& picture, std::string& error) {
 
 }  // namespace
 
-namespace {
-
-// Collects what libpng writes, so a file is written in one piece by whoever writes it.
-void appendBytes(png_structp png, png_bytep data, png_size_t length) {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
-}
-
-void noFlush(png_structp) {}
-
-}  // namespace
-
 std::vector<std::uint8_t> encodeIndexedPng(const IndexedPicture& picture, std::string& error) {
     if (picture.width <= 0 || picture.height <= 0 || picture.colours < 1 || picture.colours > 256 ||
         picture.pixels.size() != static_cast<std::size_t>(picture.width) * picture.height) {
@@ -121,7 +111,7 @@ std::vector<std::uint8_t> encodeIndexedPng(const IndexedPicture& picture, std::s
         png_destroy_write_struct(&png, &info);
         return {};
     }
-    png_set_write_fn(png, &bytes, appendBytes, noFlush);
+    png_bytes::into(png, bytes);
     png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
                  static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

@@ -6,18 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "image/png_bytes.h"
+
 namespace image {
-
-namespace {
-
-void appendBytes(png_structp png, png_bytep data, png_size_t length) {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
-}
-
-void noFlush(png_structp) {}
-
-}  // namespace
 
 std::vector<std::uint8_t> encodeRgbPng(const Picture& picture) {
     std::vector<std::uint8_t> bytes;
@@ -30,7 +21,7 @@ std::vector<std::uint8_t> encodeRgbPng(const Picture& picture) {
         png_destroy_write_struct(&png, info ? &info : nullptr);
         return {};
     }
-    png_set_write_fn(png, &bytes, appendBytes, noFlush);
+    png_bytes::into(png, bytes);
     png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width),
                  static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

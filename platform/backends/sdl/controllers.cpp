@@ -17,14 +17,6 @@ static_assert(static_cast<int>(Button::DpadRight) == SDL_CONTROLLER_BUTTON_DPAD_
 static_assert(static_cast<int>(Button::Touchpad) == SDL_CONTROLLER_BUTTON_TOUCHPAD);
 static_assert(static_cast<int>(Button::LeftTrigger) == SDL_CONTROLLER_BUTTON_MAX);
 
-constexpr BiosKey upKey{0, 0x48};
-constexpr BiosKey downKey{0, 0x50};
-constexpr BiosKey leftKey{0, 0x4B};
-constexpr BiosKey rightKey{0, 0x4D};
-
-// More repeats than the BIOS buffer holds would only be dropped.
-constexpr std::uint64_t mostRepeatsAtOnce = 16;
-
 }  // namespace
 
 void Controllers::start() {
@@ -37,7 +29,7 @@ void Controllers::stop() {
     for (auto& [id, pad] : pads_)
         if (pad.controller) SDL_GameControllerClose(pad.controller);
     pads_.clear();
-    held_ = {};
+    held_.release();
     if (started_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     started_ = false;
 }
@@ -100,14 +92,14 @@ void Controllers::removed(SDL_JoystickID id) {
     if (pad == pads_.end()) return;
     if (pad->second.controller) SDL_GameControllerClose(pad->second.controller);
     pads_.erase(pad);
-    if (held_.pad == id) held_ = {};
+    held_.padGone(id);
 }
 
 void Controllers::button(SDL_JoystickID pad, int button, bool down, std::uint64_t nowMs,
                          std::vector<KeyAction>* out) {
     if (button < 0 || button >= controllerButtonCount) return;
     if (!down) {
-        letGo(pad, button);
+        held_.letGo(pad, button);
         return;
     }
     if (const auto& key = keys_[button]) press(pad, button, *key, nowMs, out);
@@ -120,20 +112,18 @@ void Controllers::axis(SDL_JoystickID id, int axis, int value, std::uint64_t now
         case SDL_CONTROLLER_AXIS_LEFTX:
         case SDL_CONTROLLER_AXIS_LEFTY: {
             (axis == SDL_CONTROLLER_AXIS_LEFTX ? pad.x : pad.y) = value;
-            const Direction now = stickDirection(pad);
+            const StickDirection now = stickDirection(pad.stick, pad.x, pad.y);
             if (now == pad.stick) return;
             pad.stick = now;
-            letGo(id, stickSource);
-            const BiosKey keys[] = {{}, upKey, downKey, leftKey, rightKey};
-            if (now != Direction::None)
-                press(id, stickSource, keys[static_cast<int>(now)], nowMs, out);
+            held_.letGo(id, stickSource);
+            if (now != StickDirection::None) press(id, stickSource, arrowKey(now), nowMs, out);
             return;
         }
         case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
         case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: {
             const bool left = axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT;
             bool& pulled = pad.triggers[left ? 0 : 1];
-            const bool now = pulled ? value >= triggerReleaseAt : value >= triggerPressAt;
+            const bool now = triggerPulled(pulled, value);
             if (now == pulled) return;
             pulled = now;
             const auto which = static_cast<int>(left ? Button::LeftTrigger : Button::RightTrigger);
@@ -145,61 +135,22 @@ void Controllers::axis(SDL_JoystickID id, int axis, int value, std::uint64_t now
     }
 }
 
-// The direction held stays while the stick is still pushed that way past the release point
-// and at least half as far as across it, so a stick held near a diagonal does not flicker
-// between two directions.
-Controllers::Direction Controllers::stickDirection(const Pad& pad) {
-    const auto along = [&](Direction d) {
-        switch (d) {
-            case Direction::Up:
-                return -pad.y;
-            case Direction::Down:
-                return pad.y;
-            case Direction::Left:
-                return -pad.x;
-            case Direction::Right:
-                return pad.x;
-            case Direction::None:
-                break;
-        }
-        return 0;
-    };
-    if (pad.stick != Direction::None) {
-        const bool vertical = pad.stick == Direction::Up || pad.stick == Direction::Down;
-        const int held = along(pad.stick);
-        const int across = std::abs(vertical ? pad.x : pad.y);
-        if (held >= stickReleaseAt && held * 2 >= across) return pad.stick;
-    }
-    const int ax = std::abs(pad.x);
-    const int ay = std::abs(pad.y);
-    if (std::max(ax, ay) < stickPressAt) return Direction::None;
-    if (ay >= ax) return pad.y < 0 ? Direction::Up : Direction::Down;
-    return pad.x < 0 ? Direction::Left : Direction::Right;
-}
-
 void Controllers::press(SDL_JoystickID pad, int source, BiosKey key, std::uint64_t nowMs,
                         std::vector<KeyAction>* out) {
     if (!out) return;
     out->push_back({KeyAction::Kind::Key, key, false});
-    held_ = {pad, source, key, nowMs + controllerRepeatDelayMs};
-}
-
-void Controllers::letGo(SDL_JoystickID pad, int source) {
-    if (held_.pad == pad && held_.source == source) held_ = {};
+    held_.press(pad, source, key, nowMs);
 }
 
 void Controllers::repeat(std::uint64_t nowMs, std::vector<KeyAction>& out) {
-    if (held_.source < 0 || nowMs < held_.nextMs) return;
-    const std::uint64_t due = (nowMs - held_.nextMs) / controllerRepeatIntervalMs + 1;
-    for (std::uint64_t i = 0; i < std::min(due, mostRepeatsAtOnce); ++i)
-        out.push_back({KeyAction::Kind::Key, held_.key, true});
-    held_.nextMs += due * controllerRepeatIntervalMs;
+    for (int i = held_.due(nowMs); i > 0; --i)
+        out.push_back({KeyAction::Kind::Key, held_.key(), true});
 }
 
 void Controllers::release() {
-    held_ = {};
+    held_.release();
     for (auto& [id, pad] : pads_) {
-        pad.stick = Direction::None;
+        pad.stick = StickDirection::None;
         pad.triggers[0] = pad.triggers[1] = false;
     }
 }

@@ -9,25 +9,16 @@
 #include <map>
 #include <vector>
 
+#include "platform/backends/pad_rules.h"
 #include "platform/backends/sdl/key_translator.h"
 #include "platform/machine/controller_map.h"
 
 namespace platform::sdl {
 
-// A held button or direction repeats as a held key does on the PC's keyboard: after a delay,
-// at the typematic rate, only the latest one pressed, and marked as a repeat so that the PC
-// drops it while the BIOS buffer is full (walking then never piles up steps).
-inline constexpr std::uint64_t controllerRepeatDelayMs = 500;
-inline constexpr std::uint64_t controllerRepeatIntervalMs = 33;  // the BIOS's fastest, 30 a second
-
-// The left stick gives a direction once pushed past half-way along one axis (the dead zone
-// around the middle gives none) and keeps it until it comes back within a third; it gives one
-// direction at a time, of the axis pushed furthest, as the d-pad's four do. The triggers count
-// as pressed past two thirds and as let go within a third (at rest some report half-way).
-inline constexpr int stickPressAt = 16384;
-inline constexpr int stickReleaseAt = 10923;
-inline constexpr int triggerPressAt = 21845;
-inline constexpr int triggerReleaseAt = 10923;
+// The stick's and triggers' press points and a held button's repeat are the rules every
+// pad follows (pad_rules.h); this is SDL's way of reading the pads.
+inline constexpr std::uint64_t controllerRepeatDelayMs = padRepeatDelayMs;
+inline constexpr std::uint64_t controllerRepeatIntervalMs = padRepeatIntervalMs;
 
 class Controllers {
 public:
@@ -55,20 +46,13 @@ public:
     std::size_t open() const;
 
 private:
-    enum class Direction { None, Up, Down, Left, Right };
     struct Pad {
         SDL_GameController* controller = nullptr;
         int x = 0, y = 0;  // the left stick
-        Direction stick = Direction::None;
+        StickDirection stick = StickDirection::None;
         bool triggers[2] = {false, false};
     };
-    // What is held and repeats: a button of a controller, or its stick.
-    struct Held {
-        SDL_JoystickID pad = -1;
-        int source = -1;  // a ControllerButton, or stickSource
-        BiosKey key{};
-        std::uint64_t nextMs = 0;
-    };
+    // What is held and repeats is a button of a controller (a ControllerButton) or its stick.
     static constexpr int stickSource = controllerButtonCount;
 
     void added(int deviceIndex);
@@ -79,13 +63,11 @@ private:
               std::vector<KeyAction>* out);
     void press(SDL_JoystickID pad, int source, BiosKey key, std::uint64_t nowMs,
                std::vector<KeyAction>* out);
-    void letGo(SDL_JoystickID pad, int source);
-    static Direction stickDirection(const Pad& pad);
 
     ControllerKeys keys_;
     bool started_ = false;
     std::map<SDL_JoystickID, Pad> pads_;
-    Held held_;
+    HeldPadKey held_;
 };
 
 }  // namespace platform::sdl

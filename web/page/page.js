@@ -83,15 +83,18 @@
     return [w, h];
   }
 
+  // The picture is drawn straight from the module's memory, where the backend keeps it between
+  // presents: no copy of it is made on the way. A new place (a resize, the memory grown) gets a
+  // new view and is drawn whole.
   function show(pixels, w, h, top, bottom) {
-    if (!image || image.width != w || image.height != h) {
-      image = new ImageData(w, h);
+    if (!image || image.width != w || image.height != h || image.data.buffer !== pixels.buffer ||
+        image.data.byteOffset != pixels.byteOffset) {
+      image = new ImageData(new Uint8ClampedArray(pixels.buffer, pixels.byteOffset, w * h * 4), w, h);
       top = 0;
       bottom = h;
       dirtyTop = 0;
       dirtyBottom = 0;
     }
-    image.data.set(pixels.subarray(top * w * 4, bottom * w * 4), top * w * 4);
     dirtyTop = dirtyBottom > dirtyTop ? Math.min(dirtyTop, top) : top;
     dirtyBottom = Math.max(dirtyBottom, bottom);
     stats.pictures++;
@@ -100,7 +103,9 @@
 
   // What the program composed reaches the screen at the display's pace.
   function draw() {
-    if (image && dirtyBottom > dirtyTop && canvas.width == image.width && canvas.height == image.height) {
+    // A view whose memory has grown since is empty until the next picture gives a new one.
+    if (image && image.data.length && dirtyBottom > dirtyTop && canvas.width == image.width &&
+        canvas.height == image.height) {
       context.putImageData(image, 0, 0, 0, dirtyTop, image.width, dirtyBottom - dirtyTop);
       stats.shown++;
     }

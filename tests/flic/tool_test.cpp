@@ -685,6 +685,7 @@ TEST_F(ToolTest, MakeQuantisesInOneThread) {
         "env -u OMP_NUM_THREADS OMP_DISPLAY_AFFINITY=true OMP_AFFINITY_FORMAT='omp thread %n' ";
     const ToolRun made = run("make " + path("r.flc") + " " + path("reds.png"), omp);
     ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_NE(made.out.find(": 1 frame of "), std::string::npos) << made.out;
     EXPECT_EQ(made.err.find("omp thread"), std::string::npos) << made.err;
     EXPECT_EQ(made.out.find("omp thread"), std::string::npos) << made.out;
     const ToolRun two =

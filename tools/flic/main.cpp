@@ -100,6 +100,11 @@ std::string sizeText(int width, int height) {
     return std::to_string(width) + "x" + std::to_string(height);
 }
 
+// "1 frame", "2 frames".
+std::string framesCount(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " frame" : " frames");
+}
+
 std::string typeName(std::uint16_t type) {
     const std::string name = flic::chunkName(type);
     return name.empty() ? "type " + std::to_string(type) : name;
@@ -283,7 +288,8 @@ int frames(const std::string& path, const std::string& folder) {
                 throw Failure{file + ": cannot write: " + platform::hostErrorText(failed)};
         });
     check.finish(end);
-    std::printf("%d frames written to %s\n", written, folder.c_str());
+    std::printf("%s written to %s\n", framesCount(static_cast<std::size_t>(written)).c_str(),
+                folder.c_str());
     return 0;
 }
 
@@ -644,7 +650,8 @@ int make(const std::vector<std::string>& args) {
         std::printf("%zu of %zu pictures quantised to 256 colours (%s)\n", maker.quantisedCount(),
                     frames.size(),
                     options.globalPalette ? "one palette for all" : "a palette each");
-    std::printf("%s: %zu frames of %s, %zu bytes\n", options.out.c_str(), frames.size(),
+    std::printf("%s: %s of %s, %zu bytes\n", options.out.c_str(),
+                framesCount(frames.size()).c_str(),
                 sizeText(maker.size().width, maker.size().height).c_str(), bytes.size());
     return 0;
 }

@@ -45,11 +45,13 @@ int runProgram(int argc, char** argv) {
     try {
         // Text goes to standard output first; the screen moves to the chosen video (a window
         // unless told otherwise) only when there is something to play. The PC knows the
-        // program as play by whatever name it was started (tavro-play, installed): its window,
-        // its screenshots and recordings (play-0001.png), its controller's buttons and the
-        // settings' [controller.play] go by that name.
+        // program as play by whatever name it was started (tavro-play, installed): its
+        // screenshots and recordings (play-0001.png), its controller's buttons and the settings'
+        // [controller.play] go by that name.
         platform::PcOptions options =
             platform::optionsFromEnvironment("play", platform::VideoKind::Window);
+        // Started through its public command, the window says so.
+        if (platform::programName() == "tavro-play") options.title = "tavro-play";
         const platform::VideoKind playVideo = options.video;
         options.video = platform::VideoKind::Headless;
         options.audio.kind = platform::AudioKind::None;  // the player makes no sound

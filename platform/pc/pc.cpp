@@ -14,7 +14,7 @@ namespace {
 
 std::unique_ptr<Backend> makeBackend(const PcOptions& options) {
     BackendOptions backend;
-    backend.title = options.program;
+    backend.title = options.title.empty() ? options.program : options.title;
     backend.scale = options.scale;
     backend.fullscreen = options.fullscreen;
     backend.placement = options.placement;

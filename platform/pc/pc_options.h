@@ -14,7 +14,8 @@ namespace platform {
 enum class VideoKind { Window, Terminal, Headless };
 
 struct PcOptions {
-    std::string program = "tavro";  // window title and screenshot prefix
+    std::string program = "tavro";  // the program's own name: screenshot prefix, controller keys
+    std::string title;              // the window's title ("" = the program's name)
     VideoKind video = VideoKind::Headless;
     ClockKind clock = ClockKind::Virtual;
     std::string inputScript;  // TAVRO_INPUT

@@ -45,6 +45,16 @@ protected:
         std::string error;
         ASSERT_TRUE(image::writeIndexedPng(path(name), png, error)) << error;
     }
+    // Three busy pictures as b0.png, b1.png and b2.png; their paths, each after a space.
+    std::string writeBusyPngs() {
+        const auto frames = busySequence(3, 5);
+        std::string names;
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            writePng("b" + std::to_string(i) + ".png", frames[i]);
+            names += " " + path("b" + std::to_string(i) + ".png");
+        }
+        return names;
+    }
     // A PNG of `channels` 8-bit channels per pixel: 1 grey, 3 RGB, 4 RGBA.
     void writeColourPng(const std::string& name, const Bytes& pixels, int channels) {
         png_image image{};
@@ -636,12 +646,7 @@ TEST_F(ToolTest, CutFilesAreReportedWhereTheyEnd) {
 // A write that fails (here at a file size limit) leaves the earlier file whole and no part of
 // the new one, and says which file and why.
 TEST_F(ToolTest, MakeThatCannotWriteKeepsTheEarlierFile) {
-    const auto frames = busySequence(3, 5);
-    std::string names;
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        writePng("b" + std::to_string(i) + ".png", frames[i]);
-        names += " " + path("b" + std::to_string(i) + ".png");
-    }
+    const std::string names = writeBusyPngs();
     ASSERT_EQ(run("make " + path("anim.flc") + " " + path("b0.png")).status, 0);
     const std::string earlier = folder.read("anim.flc");
     std::set<std::string> entries;
@@ -660,12 +665,7 @@ TEST_F(ToolTest, MakeThatCannotWriteKeepsTheEarlierFile) {
 
 // A frame that cannot be written leaves no part of itself behind, and the message names it.
 TEST_F(ToolTest, FramesThatCannotBeWrittenLeaveNoPartOfOne) {
-    const auto frames = busySequence(3, 5);
-    std::string names;
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        writePng("b" + std::to_string(i) + ".png", frames[i]);
-        names += " " + path("b" + std::to_string(i) + ".png");
-    }
+    const std::string names = writeBusyPngs();
     ASSERT_EQ(run("make " + path("anim.flc") + names).status, 0);
     const std::string out = path("out");
     std::filesystem::create_directory(out);
